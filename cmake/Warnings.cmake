@@ -1,0 +1,10 @@
+# Common compile settings for every Patchwell target.
+add_library(patchwell_options INTERFACE)
+target_compile_options(patchwell_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+if(PATCHWELL_WERROR)
+  target_compile_options(patchwell_options INTERFACE -Werror)
+endif()
+if(PATCHWELL_SANITIZE)
+  target_compile_options(patchwell_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(patchwell_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace patchwell::platform {
+
+/// Why a file could not be replaced; empty when it was.
+struct FileWriteResult {
+    bool ok = false;
+    std::string reason;
+    explicit operator bool() const { return ok; }
+};
+
+/// Replaces the whole contents of `target` with `bytes`, atomically: the bytes go
+/// to a temporary file in the same folder, which is flushed to disk and then
+/// renamed over the target. A reader sees either the old file or the new one,
+/// never a mixture, and a crash part-way leaves the old file untouched.
+///
+/// A symbolic link is followed, so the file it points to is replaced and the link
+/// stays. The permissions of an existing file are kept; a new file gets the usual
+/// permissions for the process's umask.
+///
+/// A file or folder without any write permission bit counts as read-only and is
+/// refused, even for the superuser, as the read-only attribute is on other systems.
+FileWriteResult replaceFileContents(const std::filesystem::path& target, std::string_view bytes);
+
+/// Reads a whole file into `bytes`. Returns false when it cannot be opened or read.
+bool readWholeFile(const std::filesystem::path& file, std::string& bytes);
+
+} // namespace patchwell::platform

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+/// The program's one message-box function. Every box the program shows goes
+/// through MsgBox(), so that a test can answer it instead of a user.
+namespace patchwell {
+
+/// Buttons, icon and default button, combined as the program's callers give them.
+enum MsgBoxStyle : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+};
+
+/// The button the user chose.
+enum MsgBoxResult : int {
+    vbOK = 1,
+    vbCancel = 2,
+    vbAbort = 3,
+    vbRetry = 4,
+    vbIgnore = 5,
+    vbYes = 6,
+    vbNo = 7,
+};
+
+struct MessageBoxRequest {
+    QString prompt;
+    int style = vbOKOnly;
+    QString title;
+
+    int buttons() const { return style & 0x0F; }
+    int icon() const { return style & 0xF0; }
+    int defaultButton() const { return style & 0xF00; }
+};
+
+using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
+
+/// Shows a modal message box and returns the button chosen. With no application
+/// object (a command-line tool) the text goes to standard error and the first
+/// button counts as chosen.
+int MsgBox(const QString& prompt, int style, const QString& title);
+
+/// Routes every later MsgBox() call to `handler`; an empty handler restores the
+/// real boxes. Returns the handler that was in place.
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+
+/// The window that boxes are shown over; none by default.
+void setMessageBoxParent(QWidget* parent);
+
+} // namespace patchwell

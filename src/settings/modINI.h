@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/AtomicFile.h"
+
+#include <QString>
+
+/// One-key access to the program's INI files, and the password shift.
+///
+/// A key that is absent reads as the empty text. Values of the relative-path keys
+/// (names beginning with PATH or EXECFILES) under the product's data folder are
+/// stored relative to it as "~~" followed by the separator and the rest of the
+/// path, and expanded again on reading.
+namespace patchwell {
+
+/// The value of `strKey` in `strSection` of `strFile`, or "" when absent.
+QString ReadIni(const QString& strFile, const QString& strSection, const QString& strKey);
+
+/// Stores `strValue` under `strKey`; on failure tells the user in an "Erreur" box
+/// and returns false.
+bool WriteIni(const QString& strFile, const QString& strSection, const QString& strKey, const QString& strValue);
+
+/// Stores a value as WriteIni() does, without telling anyone: the result says
+/// whether it worked and why not.
+platform::FileWriteResult StoreIniValue(const QString& strFile, const QString& strSection, const QString& strKey,
+                                        const QString& strValue);
+
+/// The password shift: each character's single-byte code plus 10, modulo 256.
+QString ScrambleText(const QString& strText);
+
+/// The reverse of ScrambleText(): each code minus 10, modulo 256.
+QString UnscrambleText(const QString& strText);
+
+/// Whether values of `strKey` are stored relative to the data folder.
+bool IsRelativePathKey(const QString& strKey);
+
+} // namespace patchwell

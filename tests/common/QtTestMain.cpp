@@ -1,0 +1,17 @@
+// Test program entry: a real QApplication around GoogleTest, so that tests can
+// build widgets and run event loops. Tests run on Qt's offscreen platform unless
+// QT_QPA_PLATFORM says otherwise.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
