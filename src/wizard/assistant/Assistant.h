@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+/// The assistant: an animated wizard character that shows itself beside the main
+/// window, plays animations and speaks. AssistantControl stands where the wizard
+/// keeps its assistant control (`Agent1`); AssistantCharacter is one loaded
+/// character (`objMerlin`).
+///
+/// Every request returns at once. The character carries out its requests one
+/// after the other in the order issued; Visible() stays true until a queued
+/// Hide() has run, so a caller that waits for Visible() to turn false waits until
+/// everything issued before the Hide() is done. StopAll() drops what is queued,
+/// so a following Hide() takes effect promptly.
+namespace patchwell {
+
+class AssistantCharacter;
+
+class AssistantControl : public QObject {
+    Q_OBJECT
+public:
+    explicit AssistantControl(QObject* parent = nullptr);
+    ~AssistantControl() override;
+
+    /// Loads the character `name` from its character file. On failure returns
+    /// false and, when `reason` is given, a sentence that the wizard can show.
+    bool LoadCharacter(const QString& name, const QString& file, QString* reason = nullptr);
+
+    /// The loaded character of that name (any letter case), or nullptr.
+    AssistantCharacter* Character(const QString& name) const;
+
+    /// How fast animations, glides and speech run: 1 is the natural pace, 0 makes
+    /// them near-instant. The default comes from the environment variable
+    /// PATCHWELL_ASSISTANT_PACE (a number; unset means 1).
+    static void SetPace(double factor);
+    static double Pace();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+class AssistantCharacter : public QObject {
+    Q_OBJECT
+public:
+    ~AssistantCharacter() override;
+
+    /// The character's left and top edge in screen pixels.
+    int Left() const;
+    int Top() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+
+    void Show();
+    void Hide();
+    /// Plays the named animation; an unknown name is ignored and the queue goes on.
+    void Play(const QString& animation);
+    /// Prepares an animation (type "Animation") so that it plays without delay.
+    void Get(const QString& type, const QString& name);
+    /// Shows `text` in a speech balloon and speaks it.
+    void Speak(const QString& text);
+    /// Glides to (x, y), screen pixels, at the default speed.
+    void MoveTo(int x, int y);
+    /// Ends the request now running; the queue goes on.
+    void Stop();
+    /// Ends the request now running and drops every queued one.
+    void StopAll();
+
+    /// True from Show() being issued until a queued Hide() has been carried out.
+    bool Visible() const;
+
+signals:
+    /// Emitted when Visible() changes.
+    void visibleChanged(bool visible);
+
+private:
+    friend class AssistantControl;
+    AssistantCharacter();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace patchwell
