@@ -10,6 +10,7 @@ namespace patchwell {
 /// module reads: where the product's data lives, which settings file is in use,
 /// the versions, the update file, the download-cancel flag and the transfer counts.
 struct ProgramState {
+    QString strAppPath;           // the program's own folder (where its settings live), no trailing separator
     QString strSettingsFile;      // "/Patchwell.ini" or "/PatchwellDefaults.ini", appended to the program folder
     QString strDataPath;          // the product's data folder as the file system spells it, ending in a separator
     QString strDataPathUpper;     // strDataPath in upper case
