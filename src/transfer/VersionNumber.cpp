@@ -1,86 +1,16 @@
 #include "transfer/VersionNumber.h"
 
+#include "settings/NumberText.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <string>
 
 namespace patchwell {
-namespace {
-
-bool isIgnored(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n';
-}
-
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-/// The characters of `version` that take part in reading it, blanks removed and
-/// stopped at the first one that cannot continue a number, as plain ASCII.
-std::string leadingNumber(QStringView version)
-{
-    std::string number;
-    bool sawDigit = false;
-    bool sawPoint = false;
-    bool sawExponent = false;
-    bool exponentDigit = false;
-    std::size_t exponentAt = 0;
-    for (const QChar c : version) {
-        if (isIgnored(c))
-            continue;
-        if (number.empty() && (c == u'+' || c == u'-')) {
-            number += static_cast<char>(c.unicode());
-            continue;
-        }
-        if (isDigit(c)) {
-            number += static_cast<char>(c.unicode());
-            (sawExponent ? exponentDigit : sawDigit) = true;
-            continue;
-        }
-        if (c == u'.' && !sawPoint && !sawExponent) {
-            sawPoint = true;
-            number += '.';
-            continue;
-        }
-        const char16_t u = c.toUpper().unicode();
-        if ((u == u'E' || u == u'D') && sawDigit && !sawExponent) {
-            sawExponent = true;
-            exponentAt = number.size();
-            number += 'e';
-            continue;
-        }
-        if ((c == u'+' || c == u'-') && sawExponent && !exponentDigit && number.back() == 'e') {
-            number += static_cast<char>(c.unicode());
-            continue;
-        }
-        break;
-    }
-    if (!sawDigit)
-        return {};
-    if (sawExponent && !exponentDigit)
-        number.resize(exponentAt); // "1E" or "1E+" reads as 1
-    return number;
-}
-
-} // namespace
 
 double VersionValue(QStringView version)
 {
-    const std::string number = leadingNumber(version);
-    if (number.empty())
-        return 0.0;
-    const char* begin = number.data();
-    if (*begin == '+')
-        ++begin;
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(begin, number.data() + number.size(), value);
-    if (error != std::errc() || !std::isfinite(value))
-        return 0.0;
-    (void)end;
-    return value == 0.0 ? 0.0 : value; // no negative zero
+    return NumberValue(version);
 }
 
 bool IsNewerVersion(double local, double server)

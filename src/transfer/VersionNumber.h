@@ -6,12 +6,8 @@
 /// Version texts read as numbers, and the two rules by which versions compare.
 namespace patchwell {
 
-/// The value of the leading decimal number in `version`. Blanks, tabs and line
-/// feeds are ignored wherever they stand; "." is the decimal point whatever the
-/// locale; an exponent may follow, introduced by E or D. Reading stops at the
-/// first character that cannot continue the number, so "5.1.2" reads as 5.1 and
-/// "3.10" as 3.1. Text without a leading number reads as 0, and so does a number
-/// too large to hold.
+/// A version text as a number: the value of its leading decimal number, read as
+/// NumberValue() reads it ("3.10" is 3.1, "5.1.2" is 5.1, no number is 0).
 double VersionValue(QStringView version);
 
 /// Whether `server` is newer than `local`: local < server, as numbers.

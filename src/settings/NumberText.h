@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringView>
+
+#include <cstdint>
+
+/// Numbers read from text the way the program reads settings and versions.
+namespace patchwell {
+
+/// The value of the leading decimal number in `text`. Blanks, tabs and line
+/// feeds are ignored wherever they stand; "." is the decimal point whatever the
+/// locale; an exponent may follow, introduced by E or D. Reading stops at the
+/// first character that cannot continue the number, so "5.1.2" reads as 5.1 and
+/// "3.10" as 3.1. Text without a leading number reads as 0, and so does a number
+/// too large to hold.
+double NumberValue(QStringView text);
+
+/// NumberValue() rounded to a whole 16-bit number (halves to even); 0 when it
+/// does not fit. Settings such as EXECUTE and SEECONFIG are read this way, so an
+/// empty or non-numeric value counts as 0.
+std::int16_t WholeNumberValue(QStringView text);
+
+} // namespace patchwell

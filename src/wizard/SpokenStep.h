@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+
+namespace patchwell {
+
+class AssistantCharacter;
+class frmPatchwell;
+
+/// The assistant's place beside the main window: the window's edge in twips
+/// divided by 15, with an offset, rounded to a whole pixel, halves to even.
+struct AssistantPlace {
+    int left = 0;
+    int top = 0;
+};
+
+/// Where the assistant stands for a spoken step at offset (dx, dy): 78 pixels
+/// left of and 33 above the window's top-left corner, plus the offset.
+AssistantPlace SpokenStepPlace(const frmPatchwell& form, int dx, int dy);
+
+/// The spoken step: places the character at (dx, dy) beside the window, shows
+/// it, issues `requests`, hides it and lets window events run until it has hidden
+/// itself. Returns false when the window is closing: the page stops there.
+bool SpokenStep(frmPatchwell& form, int dx, int dy, const std::function<void(AssistantCharacter&)>& requests);
+
+/// Lets window events run until the character reports itself hidden.
+void WaitUntilHidden(AssistantCharacter& character);
+
+/// The default offset of a spoken step.
+constexpr int kSpeakDx = 430;
+constexpr int kSpeakDy = 175;
+
+} // namespace patchwell

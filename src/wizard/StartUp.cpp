@@ -1,0 +1,185 @@
+#include "wizard/StartUp.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/ProfileText.h"
+#include "platform/ProgramExit.h"
+#include "platform/WindowsFolder.h"
+#include "settings/NumberText.h"
+#include "settings/ProgramState.h"
+#include "settings/modINI.h"
+#include "wizard/frmPatchwell.h"
+#include "wizard/assistant/Assistant.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace patchwell {
+
+const QString kUserSettingsFile = QStringLiteral("/Patchwell.ini");
+const QString kDefaultSettingsFile = QStringLiteral("/PatchwellDefaults.ini");
+
+namespace {
+
+const QString kTitle = QStringLiteral("Patchwell");
+const QString kSettingsSection = QStringLiteral("Patchwell");
+
+/// The program ends with this status after a start-up message.
+constexpr int kStartUpFailed = 1;
+
+/// A folder passes when its text has at least 4 characters and the file system
+/// has an item of that exact name (a file passes too).
+bool FolderPasses(const QString& folder)
+{
+    return folder.size() >= 4 && QFileInfo::exists(folder);
+}
+
+/// The product is missing: tells the user and ends the program.
+void ProductNotFound(const QString& subject, const QString& folderAsRead)
+{
+    const QString title = kTitle + QStringLiteral("  -  ") + (subject + QStringLiteral(" Not Found  ")).toUpper();
+    const QString text = subject + QStringLiteral(" at ") + QLatin1Char('"') + folderAsRead + QLatin1Char('"')
+        + QStringLiteral(" Not Found.") + QStringLiteral("  Please reinstall ") + kTitle + QStringLiteral(".");
+    MsgBox(text, vbInformation | vbOKOnly, title);
+    EndProgram(kStartUpFailed);
+}
+
+bool IsZeroOrOne(const QString& value)
+{
+    return value == QStringLiteral("1") || value == QStringLiteral("0");
+}
+
+QString SeeConfigOf(const QString& settingsFile)
+{
+    return ReadIni(programState().strAppPath + settingsFile, kSettingsSection, QStringLiteral("SEECONFIG"));
+}
+
+/// Copies the defaults file over the user settings file, in one piece.
+platform::FileWriteResult CopyDefaultsToUserFile()
+{
+    const QString& folder = programState().strAppPath;
+    std::string bytes;
+    if (!platform::readWholeFile(QFile::encodeName(folder + kDefaultSettingsFile).toStdString(), bytes))
+        return {false, "the defaults file cannot be read"};
+    return platform::replaceFileContents(QFile::encodeName(folder + kUserSettingsFile).toStdString(), bytes);
+}
+
+/// Chooses the settings file in use. Returns false when the program ended.
+bool ChooseSettingsFile()
+{
+    ProgramState& state = programState();
+    if (IsZeroOrOne(SeeConfigOf(kUserSettingsFile))) {
+        state.strSettingsFile = kUserSettingsFile;
+        return true;
+    }
+    MsgBox(QStringLiteral("Cannot find user Patchwell.ini file.  Using default settings."), vbInformation | vbOKOnly,
+           kTitle);
+    if (!IsZeroOrOne(SeeConfigOf(kDefaultSettingsFile))) {
+        MsgBox(QStringLiteral("Cannot find default settings.  Please reinstall Patchwell."), vbCritical | vbOKOnly,
+               kTitle);
+        EndProgram(kStartUpFailed);
+        return false;
+    }
+    if (const platform::FileWriteResult copied = CopyDefaultsToUserFile(); !copied) {
+        MsgBox(QStringLiteral("The default settings could not be copied to ") + state.strAppPath + kUserSettingsFile
+                   + QStringLiteral(" (") + QString::fromStdString(copied.reason)
+                   + QStringLiteral(").  Patchwell will use the default settings for this run."),
+               vbExclamation | vbOKOnly, kTitle);
+    }
+    state.strSettingsFile = kDefaultSettingsFile;
+    return true;
+}
+
+/// Loads the assistant character whatever ShowWizard says. Returns the reason
+/// when it could not be loaded.
+QString LoadAssistant(frmPatchwell& form)
+{
+    QString windowsFolder = GetWindowsDirectory();
+    if (!windowsFolder.isEmpty() && !windowsFolder.endsWith(QDir::separator()))
+        windowsFolder += QDir::separator();
+    QString reason;
+    const QString file = windowsFolder + QStringLiteral("msagent/chars/Merlin.acs");
+    if (!form.Agent1->LoadCharacter(QStringLiteral("Merlin"), file, &reason))
+        return reason.isEmpty() ? QStringLiteral("its character file ") + file + QStringLiteral(" could not be loaded")
+                                : reason;
+    form.objMerlin = form.Agent1->Character(QStringLiteral("Merlin"));
+    return form.objMerlin == nullptr ? QStringLiteral("the character Merlin is not in ") + file : QString();
+}
+
+void CentreOnScreen(QWidget& window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+}
+
+} // namespace
+
+bool RunStartUp(frmPatchwell& form)
+{
+    ProgramState& state = programState();
+
+    // The product's program folder, from the Windows profile.
+    QString programFolder = GetProfileString(QStringLiteral("Quorvane"), QStringLiteral("ProgramPath"));
+    if (!FolderPasses(programFolder)) {
+        ProductNotFound(QStringLiteral("Program Folder"), programFolder);
+        return false;
+    }
+    programFolder += QDir::separator();
+
+    // Its data folder and version, from its own Client.ini.
+    const QString clientIni = programFolder + QStringLiteral("Client.ini");
+    const QString dataFolder = GetPrivateProfileString(QStringLiteral("Registration"), QStringLiteral("ParentDataPath"),
+                                                       clientIni);
+    // A data folder that cannot be rebuilt from the root (a relative path) is
+    // treated as missing: the program would otherwise write into the root folder.
+    const QString longDataFolder = GetLongPath(dataFolder);
+    if (!FolderPasses(dataFolder) || longDataFolder.isEmpty()) {
+        ProductNotFound(QStringLiteral("Data Directory Folder"), dataFolder);
+        return false;
+    }
+    state.strInstalledVersion = GetPrivateProfileString(QStringLiteral("Registration"),
+                                                        QStringLiteral("VersionNumber"), clientIni);
+    state.strDataPathAsRead = dataFolder + QDir::separator();
+    state.strDataPath = longDataFolder + (longDataFolder.endsWith(QDir::separator()) ? QString() : QString(QDir::separator()));
+    state.strDataPathUpper = state.strDataPath.toUpper();
+
+    const QString assistantProblem = LoadAssistant(form);
+
+    if (!ChooseSettingsFile())
+        return false;
+    const QString settingsFile = state.strAppPath + state.strSettingsFile;
+    const QString showWizard = ReadIni(settingsFile, kSettingsSection, QStringLiteral("ShowWizard"));
+    if (IsZeroOrOne(showWizard)) {
+        form.strShowWizard = showWizard;
+    } else {
+        form.strShowWizard = QStringLiteral("1");
+        WriteIni(settingsFile, kSettingsSection, QStringLiteral("ShowWizard"), QStringLiteral("1"));
+    }
+    if (NumberValue(ReadIni(settingsFile, kSettingsSection, QStringLiteral("SEECONFIG"))) == 0.0)
+        form.cmdConfig->hide();
+    state.strAppName = ReadIni(settingsFile, kSettingsSection, QStringLiteral("APPNAME"));
+
+    form.setWindowTitle(state.strAppName + QStringLiteral(" Patchwell"));
+    CentreOnScreen(form);
+    form.show();
+    if (!assistantProblem.isEmpty() && form.strShowWizard == QStringLiteral("1")) {
+        MsgBox(QStringLiteral("The assistant cannot be shown: ") + assistantProblem
+                   + QStringLiteral(".  Patchwell will carry on without it."),
+               vbInformation | vbOKOnly, kTitle);
+    }
+    form.tmrLoad->start();
+    return true;
+}
+
+} // namespace patchwell

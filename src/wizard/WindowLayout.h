@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+
+class QWidget;
+
+/// Window geometry is given in twips, 15 to the pixel on the 96-dpi screen the
+/// forms were laid out for; fonts in the face that fills the boxes the way the
+/// forms expect.
+namespace patchwell::layout {
+
+/// Twips to pixels.
+constexpr int Pixels(int twips)
+{
+    return twips / 15;
+}
+
+/// A rectangle given in twips, in pixels.
+constexpr QRect TwipsRect(int left, int top, int width, int height)
+{
+    return QRect(Pixels(left), Pixels(top), Pixels(width), Pixels(height));
+}
+
+/// The forms' interface font: Liberation Sans (the metrics of Arial) at 11 pixels,
+/// the size of an 8.25-point face on a 96-dpi screen.
+QFont FormFont();
+
+/// FormFont() in bold (weight 700).
+QFont FormBoldFont();
+
+/// Places `widget` at a twips rectangle of its parent, with its object name.
+void Place(QWidget* widget, const char* name, const QRect& rect);
+
+} // namespace patchwell::layout

@@ -1,0 +1,247 @@
+#include "wizard/frmPatchwell.h"
+
+#include "platform/ProgramExit.h"
+#include "settings/NumberText.h"
+#include "settings/ProgramState.h"
+#include "settings/modINI.h"
+#include "wizard/StartUp.h"
+#include "wizard/WindowLayout.h"
+#include "wizard/WizardPages.h"
+#include "wizard/assistant/Assistant.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace patchwell {
+namespace {
+
+using layout::Place;
+using layout::TwipsRect;
+
+/// A page label: plain text, wrapped at word boundaries within its fixed box.
+QLabel* PageLabel(QWidget* parent, const char* name, const QRect& rect)
+{
+    auto* label = new QLabel(parent);
+    Place(label, name, rect);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& rect, bool enabled)
+{
+    auto* button = new QPushButton(text, parent);
+    Place(button, name, rect);
+    button->setEnabled(enabled);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QTimer* WindowTimer(QObject* parent, const char* name, int intervalMs)
+{
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QString::fromLatin1(name));
+    timer->setInterval(intervalMs);
+    timer->setSingleShot(false); // one-shot by their handlers, which disable them first
+    return timer;
+}
+
+/// The logo, rendered at its stored size of 318 x 235; the label stretches it.
+QPixmap LogoPicture()
+{
+    QSvgRenderer renderer(QStringLiteral(":/patchwell/images/logo.svg"));
+    QImage image(318, 235, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return QPixmap::fromImage(image);
+}
+
+QIcon WindowIcon()
+{
+    QSvgRenderer renderer(QStringLiteral(":/patchwell/images/patchwell-icon.svg"));
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+QString SettingsFileInUse()
+{
+    return programState().strAppPath + programState().strSettingsFile;
+}
+
+} // namespace
+
+frmPatchwell::frmPatchwell(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint)
+    , pages_(std::make_unique<WizardPages>(*this))
+{
+    setObjectName(QStringLiteral("frmPatchwell"));
+    setWindowTitle(QStringLiteral("Patchwell"));
+    setWindowIcon(WindowIcon());
+    setFont(layout::FormFont());
+    setFixedSize(layout::Pixels(6930), layout::Pixels(4140));
+    BuildControls();
+}
+
+frmPatchwell::~frmPatchwell() = default;
+
+void frmPatchwell::BuildControls()
+{
+    // Created from the bottom of the stacking order up, so that each control
+    // lies above those created before it.
+    lblCaption = PageLabel(this, "lblCaption", TwipsRect(2370, 120, 4335, 495));
+    lblCaption->setFont(layout::FormBoldFont());
+    lblInfo = PageLabel(this, "lblInfo", TwipsRect(2400, 600, 4335, 855));
+    lblEnd = PageLabel(this, "lblEnd", TwipsRect(2370, 3195, 4335, 255));
+
+    imgLogo = new QLabel(this);
+    Place(imgLogo, "imgLogo", TwipsRect(120, 120, 2145, 3270));
+    imgLogo->setFrameStyle(QFrame::Box | QFrame::Plain);
+    imgLogo->setLineWidth(1);
+    imgLogo->setScaledContents(true);
+    imgLogo->setPixmap(LogoPicture());
+
+    lblInfo2 = PageLabel(this, "lblInfo2", TwipsRect(2370, 2040, 4335, 1155));
+    lblInfoNew = PageLabel(this, "lblInfoNew", TwipsRect(2370, 1350, 4335, 690));
+
+    Agent1 = new AssistantControl(this);
+    Agent1->setObjectName(QStringLiteral("Agent1"));
+
+    Frame1 = new QFrame(this);
+    Place(Frame1, "Frame1", TwipsRect(120, 3480, 6735, 120));
+    Frame1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+
+    cmdBack = Button(this, "cmdBack", QStringLiteral("< &Back"), TwipsRect(4140, 3720, 1335, 375), false);
+    cmdCancel = Button(this, "cmdCancel", QStringLiteral("Cancel"), TwipsRect(120, 3720, 1335, 375), true);
+    cmdNext = Button(this, "cmdNext", QStringLiteral("&Next >"), TwipsRect(5520, 3720, 1335, 375), false);
+    cmdConfig = Button(this, "cmdConfig", QStringLiteral("Config ..."), TwipsRect(5640, 960, 1215, 375), false);
+    cmdInstall = Button(this, "cmdInstall", QStringLiteral("&Install"), TwipsRect(2520, 3720, 1335, 375), false);
+
+    tmrLoad = WindowTimer(this, "tmrLoad", 10);
+    tmrUnload = WindowTimer(this, "tmrUnload", 100);
+
+    // Labels, frames and the logo take no focus; the buttons in their keyboard order.
+    for (QLabel* label : {lblCaption, lblInfo, lblEnd, imgLogo, lblInfo2, lblInfoNew})
+        label->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(cmdNext, cmdCancel);
+    setTabOrder(cmdCancel, cmdBack);
+    setTabOrder(cmdBack, cmdConfig);
+    setTabOrder(cmdConfig, cmdInstall);
+
+    connect(cmdNext, &QPushButton::clicked, this, &frmPatchwell::cmdNext_Click);
+    connect(cmdBack, &QPushButton::clicked, this, &frmPatchwell::cmdBack_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmPatchwell::cmdCancel_Click);
+    connect(tmrLoad, &QTimer::timeout, this, &frmPatchwell::tmrLoad_Timer);
+    connect(tmrUnload, &QTimer::timeout, this, &frmPatchwell::tmrUnload_Timer);
+}
+
+bool frmPatchwell::Form_Load()
+{
+    return RunStartUp(*this);
+}
+
+void frmPatchwell::ShowStep(std::int16_t intStep)
+{
+    pages_->ShowStep(intStep);
+}
+
+bool frmPatchwell::AssistantOn() const
+{
+    return objMerlin != nullptr && WholeNumberValue(strShowWizard) == 1;
+}
+
+void frmPatchwell::tmrLoad_Timer()
+{
+    tmrLoad->stop();
+    intMaxPage = 0;
+    intPage = static_cast<std::int16_t>(intPage + 1);
+    ShowStep(intPage);
+}
+
+void frmPatchwell::UpdateConfigButton(bool onFirstPage)
+{
+    if (WholeNumberValue(ReadIni(SettingsFileInUse(), QStringLiteral("Patchwell"), QStringLiteral("SEECONFIG"))) == 1)
+        cmdConfig->setVisible(onFirstPage);
+}
+
+void frmPatchwell::cmdNext_Click()
+{
+    UpdateConfigButton(intPage < 1);
+    if (cmdNext->text() != QStringLiteral("Finish")) {
+        intPage = static_cast<std::int16_t>(intPage + 1);
+        ShowStep(intPage);
+        return;
+    }
+    // Finish: after a downloaded update the hand-off runs the configured
+    // after-update program; otherwise the wizard ends here.
+    Unload();
+}
+
+void frmPatchwell::cmdBack_Click()
+{
+    intPage = static_cast<std::int16_t>(intPage - 1);
+    UpdateConfigButton(intPage == 1);
+    ShowStep(intPage);
+}
+
+void frmPatchwell::cmdCancel_Click()
+{
+    StartClosing();
+}
+
+void frmPatchwell::StartClosing()
+{
+    intClosing = 1;
+    cmdCancel->setEnabled(false);
+    if (objMerlin != nullptr) {
+        objMerlin->StopAll();
+        objMerlin->Hide();
+    }
+    tmrUnload->start();
+}
+
+void frmPatchwell::closeEvent(QCloseEvent* event)
+{
+    // Form_QueryUnload: a close from the close box or the system menu is
+    // deferred to the unload timer, so that a procedure waiting on window events
+    // sees the closing flag and stops first.
+    event->ignore();
+    StartClosing();
+}
+
+void frmPatchwell::tmrUnload_Timer()
+{
+    tmrUnload->stop();
+    Unload();
+}
+
+void frmPatchwell::Unload()
+{
+    // An unload at the program's own request passes Form_QueryUnload unchanged.
+    Form_Unload();
+}
+
+void frmPatchwell::Form_Unload()
+{
+    EndProgram(0);
+}
+
+} // namespace patchwell
