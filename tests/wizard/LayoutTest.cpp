@@ -49,8 +49,9 @@ TEST(MainWindowLayout, EveryControlIsWhereTheDesignPutsIt)
         EXPECT_EQ(widget->parentWidget(), &form);
         EXPECT_EQ(widget->geometry(), c.pixels);
         EXPECT_EQ(widget->isEnabled(), c.enabled);
-        if (auto* button = qobject_cast<QPushButton*>(widget); button != nullptr && c.text != nullptr)
+        if (auto* button = qobject_cast<QPushButton*>(widget); button != nullptr && c.text != nullptr) {
             EXPECT_EQ(button->text(), c.text);
+        }
         if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && c.text != nullptr) {
             EXPECT_EQ(label->text(), c.text);
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
