@@ -29,9 +29,22 @@ using namespace patchwell;
 
 namespace {
 
+struct ProcessorTime {
+    double user = 0;
+    double system = 0;
+};
+
+ProcessorTime processorTime()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6, usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6};
+}
+
 struct Run {
     bool ok = false;
     double seconds = 0;
+    ProcessorTime processor; // this process's, for ours
 };
 
 /// Our path, as the update run drives it: connect and log in, look the file up,
@@ -41,6 +54,7 @@ Run downloadOurs(const QString& host, const QString& user, const QString& passwo
 {
     QElapsedTimer clock;
     clock.start();
+    const ProcessorTime before = processorTime();
     FtpSession session;
     session.hInternet = InternetSession::Open();
     session.hConnect = session.hInternet ? session.hInternet->Connect(host, user, password) : nullptr;
@@ -60,7 +74,9 @@ Run downloadOurs(const QString& host, const QString& user, const QString& passwo
     progress.Timer().stop();
     session.Close();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    return {ok && QFileInfo(target).size() == size, seconds};
+    const ProcessorTime after = processorTime();
+    return {ok && QFileInfo(target).size() == size, seconds,
+            {after.user - before.user, after.system - before.system}};
 }
 
 /// The curl tool on the same server, active mode, to a file in the same folder;
@@ -77,7 +93,7 @@ Run downloadWithCurl(const QString& curl, const QString& host, const QString& us
         return {};
     }
     const double seconds = process.readAllStandardOutput().trimmed().toDouble();
-    return {QFileInfo(target).size() == expected, seconds};
+    return {QFileInfo(target).size() == expected, seconds, {}};
 }
 
 double median(std::vector<double> values)
@@ -147,7 +163,8 @@ int main(int argc, char** argv)
                          a.ok ? "ok" : "failed", b.ok ? "ok" : "failed");
             return 1;
         }
-        std::printf("round %d: patchwell %.3f s, curl %.3f s\n", round + 1, a.seconds, b.seconds);
+        std::printf("round %d: patchwell %.3f s (processor: user %.3f s, system %.3f s), curl %.3f s\n", round + 1,
+                    a.seconds, a.processor.user, a.processor.system, b.seconds);
         std::fflush(stdout);
         ours.push_back(a.seconds);
         theirs.push_back(b.seconds);

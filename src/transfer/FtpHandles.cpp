@@ -21,6 +21,10 @@ namespace {
 /// watch get their turn: about one screen frame.
 constexpr std::chrono::milliseconds kWaitSlice{16};
 
+/// Received data held for the reader: a few of the network layer's pieces, so
+/// that libcurl seldom has to hold one back.
+constexpr std::size_t kFtpPendingCapacity = 4 * kFtpReceiveBufferSize;
+
 bool libraryReady()
 {
     static std::once_flag once;
@@ -173,17 +177,19 @@ struct FtpTransfer {
     {
         auto* self = static_cast<FtpTransfer*>(user);
         const size_t bytes = size * count;
-        if (self->hasPending()) {
-            // The reader has not taken the previous chunk: libcurl keeps this one
-            // until the transfer is resumed.
-            self->paused = true;
-            return CURL_WRITEFUNC_PAUSE;
-        }
-        if (bytes > self->pending.size())
+        if (!self->hasPending())
+            self->begin = self->end = 0;
+        if (self->end + bytes > self->pending.size()) {
+            if (self->hasPending()) {
+                // No room until the reader has taken more: libcurl keeps this
+                // piece until the transfer is resumed.
+                self->paused = true;
+                return CURL_WRITEFUNC_PAUSE;
+            }
             self->pending.resize(bytes);
-        std::memcpy(self->pending.data(), data, bytes);
-        self->begin = 0;
-        self->end = bytes;
+        }
+        std::memcpy(self->pending.data() + self->end, data, bytes);
+        self->end += bytes;
         if (bytes > 0)
             self->lastData = Clock::now();
         return bytes;
@@ -323,7 +329,7 @@ std::unique_ptr<FtpFile> FtpConnection::OpenFile(const QString& strName, FtpTran
         return nullptr;
     auto transfer = std::make_unique<FtpTransfer>();
     transfer->core = core_;
-    transfer->pending.resize(kFtpReceiveBufferSize);
+    transfer->pending.resize(kFtpPendingCapacity);
 
     CURL* easy = core_->easy();
     curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);

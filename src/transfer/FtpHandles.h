@@ -33,7 +33,7 @@ inline constexpr std::chrono::seconds kFtpResponseTimeout{20};
 inline constexpr std::chrono::seconds kFtpStallTimeout{30};
 /// How much the network layer receives at a time. Reads hand it out in the
 /// caller's smaller blocks; memory use does not depend on a file's size.
-inline constexpr std::size_t kFtpReceiveBufferSize = 64 * 1024;
+inline constexpr std::size_t kFtpReceiveBufferSize = 128 * 1024;
 
 struct FtpTimeouts {
     std::chrono::milliseconds connect = kFtpConnectTimeout;

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <array>
 #include <limits>
 
 namespace patchwell {
@@ -86,7 +85,6 @@ bool GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& st
         });
     }
 
-    std::array<char, kTransferBlockSize> block;
     std::int64_t received = 0;
     bool moreToRead = true;
     bool readFailed = false;
@@ -99,8 +97,14 @@ bool GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& st
             break;
         }
 
+        // The block is read straight into the local file's write buffer.
+        char* block = local->NextBlock(kTransferBlockSize, reason);
+        if (block == nullptr) {
+            writeFailed = true;
+            break;
+        }
         std::uint32_t count = 0;
-        const bool readOk = remote != nullptr && remote->Read(block.data(), kTransferBlockSize, count);
+        const bool readOk = remote != nullptr && remote->Read(block, kTransferBlockSize, count);
         if (!readOk && state.blnCancelDownload) { // the cancel ended a wait for the network
             cancelled = true;
             break;
@@ -109,11 +113,7 @@ bool GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& st
         readFailed = !readOk;
         received += count;
         progress.ProgressBar(lngFileSize, asCount(received), strFile);
-
-        if (count > 0 && !local->Append(block.data(), count, reason)) {
-            writeFailed = true;
-            break;
-        }
+        local->Filled(count);
     }
 
     remote.reset();

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -171,23 +173,24 @@ bool StagedFile::flushBuffer(QString& reason)
     return true;
 }
 
-bool StagedFile::Append(const char* data, std::size_t size, QString& reason)
+char* StagedFile::NextBlock(std::size_t size, QString& reason)
 {
     if (fd_ < 0) {
         reason = QStringLiteral("the file is closed");
-        return false;
+        return nullptr;
     }
-    while (size > 0) {
-        const std::size_t room = buffer_.size() - buffered_;
-        const std::size_t take = size < room ? size : room;
-        std::memcpy(buffer_.data() + buffered_, data, take);
-        buffered_ += take;
-        data += take;
-        size -= take;
-        if (buffered_ == buffer_.size() && !flushBuffer(reason))
-            return false;
+    if (size > kBlockLimit) {
+        reason = QStringLiteral("the block is too large");
+        return nullptr;
     }
-    return true;
+    if (buffer_.size() - buffered_ < size && !flushBuffer(reason))
+        return nullptr;
+    return buffer_.data() + buffered_;
+}
+
+void StagedFile::Filled(std::size_t count)
+{
+    buffered_ += std::min(count, buffer_.size() - buffered_);
 }
 
 bool StagedFile::Commit(QString& reason)

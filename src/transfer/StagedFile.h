@@ -17,8 +17,8 @@ namespace patchwell {
 /// nothing behind. Where the file system allows it, the new contents have no
 /// name at all until Commit().
 ///
-/// Appended bytes are gathered in a fixed buffer and written in large pieces, so
-/// memory use does not depend on the file's size. A symbolic link at the target
+/// Blocks are gathered in a fixed buffer and written in large pieces, so memory
+/// use does not depend on the file's size. A symbolic link at the target
 /// is followed: the file it points to is replaced and the link stays. An
 /// existing file keeps its permissions.
 class StagedFile {
@@ -35,9 +35,17 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    /// Adds `size` bytes. False, with the reason, when they cannot be written
-    /// (the disk is full, ...).
-    bool Append(const char* data, std::size_t size, QString& reason);
+    /// Room for the next `size` bytes (at most kBlockLimit), to be filled in
+    /// place and then added with Filled(), so that a block is not copied again.
+    /// nullptr, with the reason, when the bytes before it cannot be written (the
+    /// disk is full, ...).
+    char* NextBlock(std::size_t size, QString& reason);
+
+    /// Adds the first `count` bytes of the room that NextBlock() gave.
+    void Filled(std::size_t count);
+
+    /// The largest block NextBlock() gives room for.
+    static constexpr std::size_t kBlockLimit = 64 * 1024;
 
     /// Puts the new contents in the target's place. False, with the reason, when
     /// that fails; the target is then as it was.
