@@ -12,6 +12,11 @@ struct ServerCase {
     int port;
 };
 
+void PrintTo(const ServerCase& c, std::ostream* out)
+{
+    *out << '"' << c.setting << '"';
+}
+
 class ServerNames : public ::testing::TestWithParam<ServerCase> {};
 
 TEST_P(ServerNames, GiveHostAndPortOrNothing)

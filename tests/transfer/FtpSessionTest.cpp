@@ -76,6 +76,11 @@ struct RefusedLogin {
     const char* password;
 };
 
+void PrintTo(const RefusedLogin& login, std::ostream* out)
+{
+    *out << login.name;
+}
+
 class RefusedLogins : public FtpSessionTest, public ::testing::WithParamInterface<RefusedLogin> {};
 
 TEST_P(RefusedLogins, LeaveTheLibraryOpenAndTheFirstText)

@@ -139,6 +139,11 @@ struct CancelCase {
     bool stall; // the server stops sending, so the cancel arrives while a read waits
 };
 
+void PrintTo(const CancelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CancelDuringTransfer : public GetFilesTest, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(CancelDuringTransfer, KeepsThePreviousFileAndResetsTheFrame)
@@ -192,6 +197,11 @@ struct BrokenCase {
     const char* name;
     FtpServer::Options options;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class BrokenTransfers : public GetFilesTest, public ::testing::WithParamInterface<BrokenCase> {};
 

@@ -101,6 +101,11 @@ struct ProgressCase {
     QColor percentColour; // invalid: left as built
 };
 
+void PrintTo(const ProgressCase& c, std::ostream* out)
+{
+    *out << c.done << " of " << c.size;
+}
+
 class ProgressCases : public TransferProgressTest, public ::testing::WithParamInterface<ProgressCase> {};
 
 TEST_P(ProgressCases, ShowSizesPerCentAndBar)
