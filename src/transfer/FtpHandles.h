@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@ inline constexpr std::chrono::seconds kFtpStallTimeout{30};
 /// caller's smaller blocks; memory use does not depend on a file's size.
 inline constexpr std::size_t kFtpReceiveBufferSize = 128 * 1024;
 
+/// The time limits of a session. The program uses the defaults above; a test
+/// may shorten them.
 struct FtpTimeouts {
     std::chrono::milliseconds connect = kFtpConnectTimeout;
     std::chrono::seconds response = kFtpResponseTimeout;
