@@ -14,8 +14,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -25,6 +29,35 @@ namespace {
 
 const QString kUnableToClose = QStringLiteral(
     "Unable to close Quorvane automatically.  Please close Quorvane manually.  Click Cancel to exit without updating.");
+
+/// Whether the window asks the window manager to keep it above others
+/// (_NET_WM_STATE_ABOVE in its _NET_WM_STATE).
+bool KeptAbove(const QWidget& widget)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return result;
+    };
+    const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(widget.winId()), atom("_NET_WM_STATE"),
+                         XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    bool found = false;
+    if (reply != nullptr) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+            found = found || atoms[i] == above;
+    }
+    std::free(reply);
+    xcb_disconnect(connection);
+    return found;
+}
 
 class InstallHandoffTest : public ::testing::Test {
 protected:
@@ -38,6 +71,7 @@ protected:
         tmrUnload.setInterval(100);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(KeptAbove(window));
 
         // The updater lies in a folder with blanks, as a downloaded one may.
         ASSERT_TRUE(QDir(folder.path()).mkpath("Quorvane Update 5.2"));
@@ -49,7 +83,10 @@ protected:
 
         setMessageBoxHandler([this](const MessageBoxRequest& request) {
             boxes.push_back(request);
-            return answer ? answer(request) : int(vbOK);
+            if (answer)
+                return answer(request);
+            // Unasked-for boxes are cancelled, so that a fault cannot loop.
+            return request.buttons() == vbRetryCancel ? int(vbCancel) : int(vbOK);
         });
         setProgramExitHandler([this](int code) { exits.push_back(code); });
     }
@@ -116,8 +153,8 @@ TEST_F(InstallHandoffTest, ClosesTheRunningProductThenStartsTheUpdater)
     EXPECT_TRUE(boxes.empty()) << "a product that closes within the pause needs no message: "
                                << qPrintable(boxes.empty() ? QString() : boxes.front().prompt);
     expectStartedAndUnloading();
-    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window)) << "the main window stays on the screen";
+    EXPECT_FALSE(KeptAbove(window)) << "the main window is still kept on top";
 }
 
 TEST_F(InstallHandoffTest, WithoutTheProductRunningStartsTheUpdaterAtOnce)
