@@ -2,28 +2,18 @@
 
 #include "wizard/frmPatchwell.h"
 #include "wizard/assistant/Assistant.h"
+#include "wizard/assistant/AssistantPlacement.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include <cmath>
 
 namespace patchwell {
-namespace {
-
-/// A window edge in pixels, as twips, back to pixels with an offset.
-int PlacePixel(int edgePixels, int offset)
-{
-    const double twips = edgePixels * 15.0;
-    return static_cast<int>(std::nearbyint(twips / 15.0 + offset));
-}
-
-} // namespace
-
 AssistantPlace SpokenStepPlace(const frmPatchwell& form, int dx, int dy)
 {
+    // The window's edges in twips, as the window system reports them.
     const QPoint corner = form.frameGeometry().topLeft();
-    return AssistantPlace{PlacePixel(corner.x(), -78 + dx), PlacePixel(corner.y(), -33 + dy)};
+    return AssistantPlace{AssistantLeft(corner.x() * 15.0, dx), AssistantTop(corner.y() * 15.0, dy)};
 }
 
 void WaitUntilHidden(AssistantCharacter& character)

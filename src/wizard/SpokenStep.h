@@ -26,8 +26,5 @@ bool SpokenStep(frmPatchwell& form, int dx, int dy, const std::function<void(Ass
 /// Lets window events run until the character reports itself hidden.
 void WaitUntilHidden(AssistantCharacter& character);
 
-/// The default offset of a spoken step.
-constexpr int kSpeakDx = 430;
-constexpr int kSpeakDy = 175;
 
 } // namespace patchwell

@@ -7,6 +7,7 @@
 #include "wizard/SpokenStep.h"
 #include "wizard/frmPatchwell.h"
 #include "wizard/assistant/Assistant.h"
+#include "wizard/assistant/AssistantPlacement.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -90,7 +91,7 @@ bool WizardPages::Greet()
     merlin.Speak(QStringLiteral("I'm your Quorvane Update Wizard. I will check the Internet for any updates to "
                                 "Quorvane . . .  You must have a connection to the Internet configured and working "
                                 "to retrieve any updates properly."));
-    const AssistantPlace beside = SpokenStepPlace(form_, kSpeakDx, kSpeakDy);
+    const AssistantPlace beside = SpokenStepPlace(form_, kAssistantDx, kAssistantDy);
     merlin.MoveTo(beside.left, beside.top);
     merlin.Play(QStringLiteral("GestureDown"));
     merlin.Speak(kClickNextToContinue);
@@ -147,7 +148,7 @@ bool WizardPages::ShowInternetConnection(bool isNew)
     }
 
     if (isNew && !updateWaiting && form_.AssistantOn()) {
-        const bool goOn = SpokenStep(form_, kSpeakDx, kSpeakDy, [&](AssistantCharacter& merlin) {
+        const bool goOn = SpokenStep(form_, kAssistantDx, kAssistantDy, [&](AssistantCharacter& merlin) {
             merlin.Speak(QStringLiteral("You are currently using Quorvane Version ") + state.strInstalledVersion
                          + QStringLiteral(".  I will now connect to the Quorvane Update Server. If you are not "
                                           "connected, I will automatically connect to the Internet for you."));
@@ -162,7 +163,7 @@ bool WizardPages::ShowInternetConnection(bool isNew)
         form_.lblInfoNew->show();
         form_.cmdInstall->show();
         if (form_.AssistantOn()) {
-            const bool goOn = SpokenStep(form_, 230, kSpeakDy, [&](AssistantCharacter& merlin) {
+            const bool goOn = SpokenStep(form_, 230, kAssistantDy, [&](AssistantCharacter& merlin) {
                 merlin.Speak(QStringLiteral("You are currently using Quorvane Version ") + state.strInstalledVersion
                              + QStringLiteral("."));
                 merlin.Play(QStringLiteral("GestureDown"));
@@ -174,7 +175,7 @@ bool WizardPages::ShowInternetConnection(bool isNew)
         if (!form_.lblInfoNew->text().contains(QStringLiteral("but has")))
             form_.cmdInstall->setEnabled(true);
         if (form_.AssistantOn()) {
-            const bool goOn = SpokenStep(form_, kSpeakDx, kSpeakDy, [](AssistantCharacter& merlin) {
+            const bool goOn = SpokenStep(form_, kAssistantDx, kAssistantDy, [](AssistantCharacter& merlin) {
                 merlin.Play(QStringLiteral("GestureDown"));
                 merlin.Speak(QStringLiteral("Or if you click Next I will attempt to connect to the Quorvane Update "
                                             "Server. If you are not connected, I will automatically connect to the "

@@ -19,6 +19,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+// The window's pictures are built into the wizard library; a static library's
+// resources are registered by name.
+static void InitWizardResources()
+{
+    Q_INIT_RESOURCE(patchwell);
+}
+
 namespace patchwell {
 namespace {
 
@@ -89,10 +96,11 @@ QString SettingsFileInUse()
 } // namespace
 
 frmPatchwell::frmPatchwell(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
     , pages_(std::make_unique<WizardPages>(*this))
 {
+    InitWizardResources();
     setObjectName(QStringLiteral("frmPatchwell"));
     setWindowTitle(QStringLiteral("Patchwell"));
     setWindowIcon(WindowIcon());

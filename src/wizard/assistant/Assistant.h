@@ -17,6 +17,10 @@
 /// so a following Hide() takes effect promptly.
 namespace patchwell {
 
+namespace assistant {
+struct CharacterModel;
+}
+
 class AssistantCharacter;
 
 class AssistantControl : public QObject {
@@ -48,21 +52,29 @@ class AssistantCharacter : public QObject {
 public:
     ~AssistantCharacter() override;
 
-    /// The character's left and top edge in screen pixels.
+    /// The character's left and top edge in screen pixels (its window's corner).
+    /// Setting them moves the character at once; reading them during a glide
+    /// gives where it is now.
     int Left() const;
     int Top() const;
     void SetLeft(int left);
     void SetTop(int top);
 
+    /// Queue the character's appearing (with its animation) and disappearing.
     void Show();
     void Hide();
-    /// Plays the named animation; an unknown name is ignored and the queue goes on.
+    /// Plays the named animation (any letter case); an unknown name is ignored
+    /// and the queue goes on, and so is any animation while the character is hidden.
     void Play(const QString& animation);
     /// Prepares an animation (type "Animation") so that it plays without delay.
+    /// A loaded character already holds all of its animations, so there is
+    /// nothing to fetch: this does nothing and is not queued.
     void Get(const QString& type, const QString& name);
-    /// Shows `text` in a speech balloon and speaks it.
+    /// Shows `text` in a speech balloon beside the character, a word at a time,
+    /// and speaks it where a voice is installed.
     void Speak(const QString& text);
-    /// Glides to (x, y), screen pixels, at the default speed.
+    /// Glides to (x, y), screen pixels, at the default speed (a hidden
+    /// character moves there at once).
     void MoveTo(int x, int y);
     /// Ends the request now running; the queue goes on.
     void Stop();
@@ -75,10 +87,15 @@ public:
 signals:
     /// Emitted when Visible() changes.
     void visibleChanged(bool visible);
+    /// For tools and tests: a request begins or ends being carried out. It is
+    /// named "Show", "Hide", "Play Greet", "Speak" or "MoveTo 352,142".
+    void requestStarted(const QString& request);
+    void requestFinished(const QString& request);
 
 private:
     friend class AssistantControl;
-    AssistantCharacter();
+    AssistantCharacter(std::shared_ptr<const assistant::CharacterModel> model, QObject* parent);
+    void updateVisible();
     struct Impl;
     std::unique_ptr<Impl> d;
 };

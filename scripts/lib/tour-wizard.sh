@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The main window's part of the screenshot tour: runs the real program, copied
+# into a sample installation, on the current display (under a window manager),
+# drives it as a user would with xdotool and saves screenshots into $1.
+#   scripts/lib/tour-wizard.sh OUT_FOLDER
+# Needs PATCHWELL_BIN and PATCHWELL_CHARACTER (see scripts/tour).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/lib/sample-installation.sh
+
+out=$1
+install=$PWD/build/tour-installation
+program=""
+
+shot() {
+  import -window root "$out/$1.png"
+  echo "tour: $out/$1.png"
+}
+
+start() { # start PACE: runs the program in the background
+  WINDIR=$install/Windows PATCHWELL_ASSISTANT_PACE=$1 "$install/Patchwell/patchwell" >/dev/null 2>&1 &
+  program=$!
+}
+
+stop() {
+  kill "$program" 2>/dev/null || true
+  wait "$program" 2>/dev/null || true
+}
+
+window_shown() { # waits until a window titled $1 is mapped
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  echo "tour: no window titled '$1' appeared" >&2
+  return 1
+}
+
+press() { # press KEY in the wizard's window
+  local id
+  id=$(xdotool search --onlyvisible --name "Quorvane Patchwell" | head -n 1)
+  xdotool windowactivate --sync "$id" key --clearmodifiers "$1"
+}
+
+make_sample_installation "$install"
+
+# First run: no user settings yet, so the defaults are copied and the user is told.
+start 1
+window_shown "Patchwell"
+sleep 1
+shot wizard-settings-fallback
+xdotool key Return
+# Page 1 while the assistant greets the user.
+window_shown "Quorvane Patchwell"
+sleep 4
+shot wizard-page1-speaking
+sleep 8
+shot wizard-page1-speaking-later
+stop
+
+# Page 2 with nothing waiting (quick assistant).
+start 0
+window_shown "Quorvane Patchwell"
+sleep 2
+shot wizard-page1
+press alt+n
+sleep 2
+shot wizard-page2-nothing-waiting
+stop
+
+# Page 2 with a downloaded update waiting, first with its file, then without it.
+mkdir -p "$install/Quorvane/Data/Updates"
+printf '#!/bin/sh\necho updating\n' > "$install/Quorvane/Data/Updates/QuorvaneUpdate.run"
+chmod +x "$install/Quorvane/Data/Updates/QuorvaneUpdate.run"
+printf '[Version]\r\nVersion=3.30\r\nPATH=~~/Updates/QuorvaneUpdate.run\r\nLastChecked=%s\r\n' \
+  "$(LC_ALL=C date '+%-d %b %Y at %-I:%M %P')" > "$install/Quorvane/Data/Version.ini"
+start 0
+window_shown "Quorvane Patchwell"
+sleep 2
+press alt+n
+sleep 2
+shot wizard-page2-update-waiting
+stop
+rm "$install/Quorvane/Data/Updates/QuorvaneUpdate.run"
+start 0
+window_shown "Quorvane Patchwell"
+sleep 2
+press alt+n
+sleep 2
+shot wizard-page2-update-missing
+stop
+
+# The start-up messages that end the program.
+fatal() { # fatal NAME: with the installation broken as the caller left it
+  start 0
+  sleep 2
+  shot "$1"
+  stop
+}
+cp "$install/Windows/win.ini" "$install/win.ini.good"
+printf '[Quorvane]\r\nProgramPath=/opt/missing/Quorvane\r\n' > "$install/Windows/win.ini"
+fatal wizard-fatal-program-folder
+cp "$install/win.ini.good" "$install/Windows/win.ini"
+cp "$install/Quorvane/Client.ini" "$install/Client.ini.good"
+printf '[Registration]\r\nParentDataPath=/srv/missing/Data\r\n' > "$install/Quorvane/Client.ini"
+fatal wizard-fatal-data-folder
+cp "$install/Client.ini.good" "$install/Quorvane/Client.ini"
+printf '[Patchwell]\r\nSEECONFIG=maybe\r\n' > "$install/Patchwell/Patchwell.ini"
+printf '[Patchwell]\r\nSEECONFIG=\r\n' > "$install/Patchwell/PatchwellDefaults.ini"
+start 0
+sleep 2
+xdotool key Return
+sleep 1
+shot wizard-fatal-no-settings
+stop

@@ -1,0 +1,55 @@
+#include "wizard/assistant/CharacterWindow.h"
+
+#include "wizard/assistant/X11WindowHints.h"
+
+#include <QPainter>
+
+namespace patchwell::assistant {
+
+CharacterWindow::CharacterWindow()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+{
+    setObjectName(QStringLiteral("assistantCharacter"));
+    setWindowTitle(QStringLiteral("Assistant"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void CharacterWindow::setFrame(const QImage& solid, const QRegion& shape)
+{
+    frame_ = solid;
+    empty_ = shape.isEmpty();
+    if (size() != solid.size())
+        resize(solid.size());
+    if (!empty_)
+        setMask(shape);
+    showOrHide();
+    update();
+}
+
+void CharacterWindow::setOnScreen(bool onScreen)
+{
+    onScreen_ = onScreen;
+    showOrHide();
+}
+
+void CharacterWindow::showOrHide()
+{
+    const bool wanted = onScreen_ && !empty_;
+    if (wanted == isVisible())
+        return;
+    if (wanted)
+        keepOffTaskBar(this);
+    setVisible(wanted);
+}
+
+void CharacterWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, frame_);
+}
+
+} // namespace patchwell::assistant

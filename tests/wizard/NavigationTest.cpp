@@ -1,0 +1,101 @@
+#include "WizardTestSupport.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace patchwell;
+
+namespace {
+
+using Navigation = WizardTest;
+
+TEST_F(Navigation, ConfigShowsOnlyOnPageOneWhenSeeConfigIsOne)
+{
+    install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\n");
+    startOnPage1();
+    EXPECT_TRUE(form->cmdConfig->isVisible());
+    next();
+    EXPECT_EQ(form->intPage, 2);
+    EXPECT_TRUE(form->cmdConfig->isHidden());
+    QTest::mouseClick(form->cmdBack, Qt::LeftButton);
+    EXPECT_EQ(form->intPage, 1);
+    EXPECT_TRUE(form->cmdConfig->isVisible());
+    EXPECT_FALSE(form->cmdBack->isEnabled());
+}
+
+TEST_F(Navigation, SeeConfigZeroHidesConfigForGood)
+{
+    install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=0\nShowWizard=0\n");
+    startOnPage1();
+    EXPECT_TRUE(form->cmdConfig->isHidden());
+    next();
+    QTest::mouseClick(form->cmdBack, Qt::LeftButton);
+    EXPECT_TRUE(form->cmdConfig->isHidden());
+}
+
+TEST_F(Navigation, FinishWithoutAReadyUpdateEndsAtOnce)
+{
+    startOnPage1();
+    form->cmdNext->setText("Finish");
+    QTest::mouseClick(form->cmdNext, Qt::LeftButton);
+    EXPECT_EQ(install.exitCodes, std::vector<int>{0});
+}
+
+/// Presses Cancel (or the close box) the moment the assistant appears on page 1.
+struct InterruptCase {
+    const char* name;
+    bool closeBox;
+};
+
+class InterruptedGreeting : public WizardTest, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptedGreeting, StopsThePageAndEndsAbout100msLater)
+{
+    ASSERT_TRUE(start());
+    AssistantCharacter* merlin = form->objMerlin;
+    ASSERT_NE(merlin, nullptr);
+    AssistantControl::SetPace(1); // speak at the natural pace, so that there is time to interrupt
+    QElapsedTimer sinceInterrupt;
+    QObject::connect(merlin, &AssistantCharacter::visibleChanged, form.get(), [&](bool visible) {
+        if (!visible || sinceInterrupt.isValid())
+            return;
+        sinceInterrupt.start();
+        if (GetParam().closeBox)
+            form->close();
+        else
+            QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(install.ended(), 10000);
+    const qint64 elapsed = sinceInterrupt.elapsed();
+    EXPECT_GE(elapsed, 90);
+    EXPECT_LT(elapsed, 2000);
+    EXPECT_EQ(form->intClosing, 1);
+    EXPECT_FALSE(form->cmdCancel->isEnabled());
+    EXPECT_FALSE(merlin->Visible());
+    // The page stopped: Next and Config were never enabled, the page never finished.
+    EXPECT_FALSE(form->cmdNext->isEnabled());
+    EXPECT_FALSE(form->cmdConfig->isEnabled());
+    EXPECT_EQ(form->intMaxPage, 0);
+    EXPECT_FALSE(install.exists("Quorvane/Data/Version.ini"));
+    EXPECT_EQ(install.exitCodes, std::vector<int>{0});
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, InterruptedGreeting,
+                         ::testing::Values(InterruptCase{"Cancel", false}, InterruptCase{"CloseBox", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(Navigation, CancelPressedTwiceFindsCancelDisabled)
+{
+    install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\n");
+    startOnPage1();
+    QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
+    EXPECT_FALSE(form->cmdCancel->isEnabled());
+    QTest::mouseClick(form->cmdCancel, Qt::LeftButton); // a click on a disabled button does nothing
+    QTRY_VERIFY(install.ended());
+    QTest::qWait(250);
+    EXPECT_EQ(install.exitCodes.size(), 1u);
+}
+
+} // namespace

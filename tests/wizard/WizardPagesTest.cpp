@@ -1,0 +1,166 @@
+#include "settings/modINI.h"
+#include "transfer/UpdateDescriptor.h"
+#include "wizard/WizardPages.h"
+
+#include "WizardTestSupport.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace patchwell;
+
+namespace {
+
+TEST(GreetingWord, FollowsTheTimeOfDay)
+{
+    EXPECT_EQ(GreetingWord(QTime(0, 0, 0)), "Morning");
+    EXPECT_EQ(GreetingWord(QTime(11, 59, 59)), "Morning");
+    EXPECT_EQ(GreetingWord(QTime(12, 0, 0)), "Afternoon");
+    EXPECT_EQ(GreetingWord(QTime(17, 59, 59)), "Afternoon");
+    EXPECT_EQ(GreetingWord(QTime(18, 0, 0)), "Evening");
+    EXPECT_EQ(GreetingWord(QTime(23, 59, 59)), "Evening");
+}
+
+TEST(DescriptorDate, IsWrittenAsTheDescriptorKeepsIt)
+{
+    EXPECT_EQ(descriptor::DateText(QDateTime(QDate(2026, 3, 5), QTime(21, 7))), "5 Mar 2026 at 9:07 pm");
+    EXPECT_EQ(descriptor::DateText(QDateTime(QDate(2026, 12, 25), QTime(0, 30))), "25 Dec 2026 at 12:30 am");
+    EXPECT_EQ(descriptor::DateText(QDateTime(QDate(2027, 1, 1), QTime(12, 0))), "1 Jan 2027 at 12:00 pm");
+}
+
+using Pages = WizardTest;
+
+TEST_F(Pages, PageOneWelcomesAndCreatesTheDescriptor)
+{
+    install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=1\n");
+    startOnPage1();
+    EXPECT_EQ(form->lblCaption->text(), "Welcome to the Patchwell of Quorvane");
+    EXPECT_EQ(form->lblInfo->text(), "Patchwell checks for more recent updates of Quorvane available on the Internet.");
+    EXPECT_EQ(form->lblInfo2->text(),
+              "This wizard will check the Internet for any updates to Quorvane.  You must have a connection to the "
+              "Internet configured and a working WinSock layer for Patchwell to function properly.");
+    EXPECT_EQ(form->lblEnd->text(), "Click Next to continue Quorvane Patchwell.");
+    EXPECT_EQ(form->lblInfoNew->text(), "You have Quorvane Version 3.25 installed.");
+    EXPECT_TRUE(form->lblInfoNew->isVisible());
+    EXPECT_TRUE(form->cmdNext->isEnabled());
+    EXPECT_FALSE(form->cmdBack->isEnabled());
+    EXPECT_TRUE(form->cmdConfig->isEnabled());
+    EXPECT_TRUE(form->cmdConfig->isVisible());
+    EXPECT_TRUE(form->cmdInstall->isHidden());
+    EXPECT_EQ(programState().strLocalVersion, "3.25");
+    EXPECT_EQ(install.readText("Quorvane/Data/Version.ini"), "[Version]\nMake Item=Temp info\n");
+    EXPECT_FALSE(form->objMerlin->Visible());
+}
+
+TEST_F(Pages, PageTwoWithNothingWaiting)
+{
+    // 5.10 and 5.1 are the same number: nothing waits.
+    install.writeText("Quorvane/Client.ini", "[Registration]\nParentDataPath=" + install.dataFolder().toStdString()
+                                                 + "\nVersionNumber=5.1\n");
+    install.writeText("Quorvane/Data/Version.ini", "[Version]\nVersion=5.10\nPATH=~~/setup.run\n");
+    startOnPage1();
+    next();
+    EXPECT_EQ(form->lblCaption->text(), "Internet Connection");
+    EXPECT_EQ(form->lblInfo->text(),
+              "Click Next to check the Internet for an update to the latest version of Quorvane.  If you are not "
+              "connected, Patchwell will automatically connect to the Internet.\r\n");
+    EXPECT_EQ(form->lblInfo2->text(), "");
+    EXPECT_EQ(form->lblEnd->text(), "Press Next to connect to the Quorvane Patchwell Server.");
+    EXPECT_TRUE(form->cmdInstall->isHidden());
+    EXPECT_TRUE(form->lblInfoNew->isHidden());
+    EXPECT_TRUE(form->cmdBack->isEnabled());
+    EXPECT_EQ(programState().strInstallVersion, "5.1");
+    EXPECT_EQ(programState().strUpdateFile, programState().strDataPath + "setup.run");
+}
+
+TEST_F(Pages, PageTwoOffersAWaitingUpdate)
+{
+    install.writeText("Quorvane/Data/setup.run", "#!/bin/sh\n");
+    const QDateTime stamp(QDate(2026, 11, 3), QTime(14, 5));
+    QFile file(install.folder.file("Quorvane/Data/setup.run"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    file.close();
+    install.writeText("Quorvane/Data/Version.ini",
+                      "[Version]\nVersion=3.30\nPATH=~~/setup.run\nLastChecked=2 Nov 2026 at 8:00 am\n");
+    startOnPage1();
+    next();
+    EXPECT_EQ(form->lblInfoNew->text(),
+              "Click 'Install', to install the Version 3.30 Update.  Version 3.30 was downloaded  3 Nov 2026 at 2:05 pm "
+              "and, you last checked for an update on 2 Nov 2026 at 8:00 am.");
+    EXPECT_TRUE(form->lblInfoNew->isVisible());
+    EXPECT_TRUE(form->cmdInstall->isVisible());
+    EXPECT_TRUE(form->cmdInstall->isEnabled());
+    EXPECT_EQ(programState().strInstallVersion, "3.30");
+    EXPECT_EQ(form->intFileMissing, 0);
+}
+
+TEST_F(Pages, PageTwoReportsAMissingUpdateFile)
+{
+    install.writeText("Quorvane/Data/Version.ini", "[Version]\nVersion=4.0\nPATH=~~/gone.run\nLastChecked=yesterday\n");
+    startOnPage1();
+    next();
+    EXPECT_EQ(form->lblInfoNew->text(),
+              "Click 'Install', to install the Version 4.0 Update.  Version 4.0 was downloaded but has been deleted or "
+              "moved and you last checked on yesterday.");
+    EXPECT_TRUE(form->cmdInstall->isVisible());
+    EXPECT_FALSE(form->cmdInstall->isEnabled());
+    EXPECT_EQ(form->intFileMissing, 1);
+}
+
+TEST_F(Pages, ALaterVisitOfPageTwoLeavesInstallHidden)
+{
+    install.writeText("Quorvane/Data/setup.run", "x");
+    install.writeText("Quorvane/Data/Version.ini", "[Version]\nVersion=3.30\nPATH=~~/setup.run\n");
+    startOnPage1();
+    next();
+    form->cmdInstall->hide(); // as the connecting page leaves them
+    form->lblInfoNew->hide();
+    form->intMaxPage = 3;
+    form->ShowStep(2);
+    EXPECT_TRUE(form->cmdInstall->isHidden());
+    EXPECT_TRUE(form->lblInfoNew->isHidden());
+    EXPECT_TRUE(form->cmdNext->isEnabled());
+}
+
+TEST_F(Pages, OtherPageNumbersGetOnlyTheCommonTail)
+{
+    startOnPage1();
+    const QString caption = form->lblCaption->text();
+    form->cmdBack->setEnabled(true);
+    form->ShowStep(7);
+    EXPECT_FALSE(form->cmdBack->isEnabled());
+    EXPECT_EQ(form->intMaxPage, 7);
+    EXPECT_EQ(form->lblCaption->text(), caption);
+    form->ShowStep(0);
+    EXPECT_EQ(form->intMaxPage, 7);
+}
+
+TEST_F(Pages, WithTheAssistantOffNothingIsShownOrSaid)
+{
+    install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=0\n");
+    ASSERT_TRUE(start());
+    QSignalSpy visibility(form->objMerlin, &AssistantCharacter::visibleChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(form->intMaxPage, std::int16_t(1), 10000);
+    next();
+    EXPECT_EQ(visibility.count(), 0);
+}
+
+TEST_F(Pages, TheAssistantPresentsNewPagesOnly)
+{
+    ASSERT_TRUE(start());
+    QSignalSpy visibility(form->objMerlin, &AssistantCharacter::visibleChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(form->intMaxPage, std::int16_t(1), 10000);
+    EXPECT_GE(visibility.count(), 2); // shown, then hidden
+    next();
+    const int afterPageTwo = visibility.count();
+    EXPECT_GT(afterPageTwo, 2);
+    QTest::mouseClick(form->cmdBack, Qt::LeftButton);
+    QTRY_COMPARE(form->intPage, std::int16_t(1));
+    next();
+    EXPECT_EQ(visibility.count(), afterPageTwo);
+}
+
+} // namespace
