@@ -1,0 +1,205 @@
+#include "handoff/InstallHandoff.h"
+
+#include "handoff/Pause.h"
+#include "platform/MessageBox.h"
+#include "platform/ProcessStart.h"
+#include "platform/ProgramExit.h"
+#include "settings/NumberText.h"
+#include "settings/ProgramState.h"
+#include "settings/Registry.h"
+#include "wizard/assistant/Assistant.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+
+namespace patchwell {
+namespace {
+
+const QString kTitle = QStringLiteral("Patchwell");
+constexpr int kTwipsPerPixel = 15;
+constexpr int kSearchPauses = 5;
+
+/// A value rounded to the nearest whole number, halves to the even neighbour.
+int RoundHalfEven(double value)
+{
+    return static_cast<int>(std::nearbyint(value));
+}
+
+QString UnableToCloseText()
+{
+    const QString& app = programState().strAppName;
+    return QStringLiteral("Unable to close ") + app + QStringLiteral(" automatically.  Please close ") + app
+        + QStringLiteral(" manually.  Click Cancel to exit without updating.");
+}
+
+} // namespace
+
+InstallHandoff::InstallHandoff(const HandoffWindow& window, ProductWindowFunctions functions)
+    : window_(window)
+    , functions_(std::move(functions))
+{
+}
+
+bool InstallHandoff::Closing() const
+{
+    return *window_.intClosing == 1;
+}
+
+AssistantCharacter* InstallHandoff::Character() const
+{
+    return window_.objMerlin != nullptr ? *window_.objMerlin : nullptr;
+}
+
+bool InstallHandoff::AssistantOn() const
+{
+    return Character() != nullptr && window_.strShowWizard != nullptr && NumberValue(*window_.strShowWizard) == 1.0;
+}
+
+void InstallHandoff::PlaceAssistant(AssistantCharacter& character) const
+{
+    // The window's edges in twips, back to pixels: 33 up and 78 left of the
+    // corner as for every spoken step, then 175 - 100 down and 430 - 100 across.
+    const QPoint corner = window_.frmPatchwell->frameGeometry().topLeft();
+    const double topTwips = static_cast<double>(corner.y()) * kTwipsPerPixel;
+    const double leftTwips = static_cast<double>(corner.x()) * kTwipsPerPixel;
+    character.SetTop(RoundHalfEven(topTwips / kTwipsPerPixel - 33 + 175 - 100));
+    character.SetLeft(RoundHalfEven(leftTwips / kTwipsPerPixel - 78 + 430 - 100));
+}
+
+void InstallHandoff::WaitUntilHidden(AssistantCharacter& character)
+{
+    // The character's own timers drive it; this one only makes sure that the
+    // loop looks at Visible again now and then even if nothing else happens.
+    QTimer wake;
+    wake.start(50);
+    while (character.Visible())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void InstallHandoff::MoveAssistantOutOfTheWay() const
+{
+    AssistantCharacter* character = Character();
+    if (character == nullptr)
+        return;
+    const QScreen* screen = window_.frmPatchwell->screen();
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    // In twips, measured from the top of the main window's screen: a message box
+    // appears around the middle of the screen.
+    const QRect area = screen->geometry();
+    const double screenHeight = static_cast<double>(area.height()) * kTwipsPerPixel;
+    const double top = static_cast<double>(character->Top() - area.top()) * kTwipsPerPixel;
+    if (top >= screenHeight / 2 - 2820 && top <= screenHeight / 2 + 1100)
+        character->MoveTo(character->Left(), area.top() + RoundHalfEven((screenHeight / 2 - 2020) / kTwipsPerPixel));
+}
+
+void InstallHandoff::cmdInstall_Click()
+{
+    if (running_)
+        return;
+    const QScopedValueRollback<bool> running(running_, true);
+
+    window_.cmdInstall->setEnabled(false);
+    window_.cmdCancel->setEnabled(false);
+
+    if (AssistantCharacter* character = Character()) {
+        character->StopAll();
+        character->Hide();
+        WaitUntilHidden(*character);
+    }
+    if (Closing())
+        return;
+
+    if (AssistantOn()) {
+        AssistantCharacter& character = *Character();
+        PlaceAssistant(character);
+        character.Show();
+        character.Speak(QStringLiteral("I'm checking whether Quorvane is currently running on this computer . . ."));
+        character.Hide();
+        WaitUntilHidden(character);
+        if (Closing())
+            return;
+
+        PlaceAssistant(character);
+        character.Show();
+        character.Play(QStringLiteral("Searching"));
+        for (int pause = 0; pause < kSearchPauses; ++pause)
+            subPause();
+        character.Stop();
+        if (Closing())
+            return;
+    }
+
+    if (CloseRunningApp() == CloseResult::Stop)
+        return;
+
+    if (AssistantOn()) {
+        AssistantCharacter& character = *Character();
+        PlaceAssistant(character);
+        character.Show();
+        character.Speak(QStringLiteral("I will now run the Quorvane ") + programState().strInstallVersion
+                        + QStringLiteral(" Updater and end Patchwell. . ."));
+        character.Hide();
+        WaitUntilHidden(character);
+        if (Closing())
+            return;
+    }
+
+    if (Closing())
+        return;
+    StartUpdater();
+    *window_.intClosing = 1;
+    window_.tmrUnload->start();
+}
+
+InstallHandoff::CloseResult InstallHandoff::CloseRunningApp()
+{
+    const WindowHandle hWnd = functions_.findWindow(kProductWindowTitle);
+    SetNotTopmost(window_.frmPatchwell);
+    if (hWnd == 0)
+        return CloseResult::GoOn;
+
+    if (!functions_.postCloseRequest(hWnd)) {
+        SetNotTopmost(window_.frmPatchwell);
+        MsgBox(QStringLiteral("Error posting message."), vbOKOnly, kTitle);
+        return CloseResult::GoOn;
+    }
+
+    subPause();
+    // A close request during the pause: stop here, before any message box.
+    if (Closing())
+        return CloseResult::Stop;
+    for (;;) {
+        if (!functions_.isWindow(hWnd))
+            return CloseResult::GoOn;
+        MoveAssistantOutOfTheWay();
+        if (MsgBox(UnableToCloseText(), vbRetryCancel | vbInformation, kTitle) == vbCancel) {
+            EndProgram(0);
+            return CloseResult::Stop;
+        }
+    }
+}
+
+void InstallHandoff::StartUpdater()
+{
+    const QString& program = programState().strUpdateFile;
+    QString reason;
+    if (StartProgram(program, &reason))
+        return;
+    const QString named = program.isEmpty() ? QString() : QStringLiteral(" \"") + program + u'"';
+    MsgBox(QStringLiteral("Patchwell could not start the update program") + named + QStringLiteral(": ") + reason
+               + QStringLiteral(".  Patchwell will now end."),
+           vbOKOnly | vbCritical, kTitle);
+}
+
+} // namespace patchwell

@@ -1,0 +1,308 @@
+// The installation hand-off on a real X server, with the product stand-in as
+// the running product and a script as its updater.
+#include "common/ProductStandin.h"
+#include "common/TempFolder.h"
+#include "handoff/InstallHandoff.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramExit.h"
+#include "settings/ProgramState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+using namespace patchwell;
+
+namespace {
+
+const QString kUnableToClose = QStringLiteral(
+    "Unable to close Quorvane automatically.  Please close Quorvane manually.  Click Cancel to exit without updating.");
+
+/// Whether the window asks the window manager to keep it above others
+/// (_NET_WM_STATE_ABOVE in its _NET_WM_STATE).
+bool KeptAbove(const QWidget& widget)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return result;
+    };
+    const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(widget.winId()), atom("_NET_WM_STATE"),
+                         XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    bool found = false;
+    if (reply != nullptr) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+            found = found || atoms[i] == above;
+    }
+    std::free(reply);
+    xcb_disconnect(connection);
+    return found;
+}
+
+class InstallHandoffTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.setWindowTitle("Patchwell");
+        window.setWindowFlag(Qt::WindowStaysOnTopHint);
+        window.setGeometry(200, 150, 462, 276);
+        cmdInstall = new QPushButton("&Install", &window);
+        cmdCancel = new QPushButton("Cancel", &window);
+        tmrUnload.setInterval(100);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(KeptAbove(window));
+
+        // The updater lies in a folder with blanks, as a downloaded one may.
+        ASSERT_TRUE(QDir(folder.path()).mkpath("Quorvane Update 5.2"));
+        updater = folder.file("Quorvane Update 5.2/Quorvane updater.sh");
+        ASSERT_TRUE(QFile::copy(PATCHWELL_BIN_DIR "/updater-standin.sh", updater));
+        programState().strAppName = "Quorvane";
+        programState().strInstallVersion = "5.2";
+        programState().strUpdateFile = updater;
+
+        setMessageBoxHandler([this](const MessageBoxRequest& request) {
+            boxes.push_back(request);
+            if (answer)
+                return answer(request);
+            // Unasked-for boxes are cancelled, so that a fault cannot loop.
+            return request.buttons() == vbRetryCancel ? int(vbCancel) : int(vbOK);
+        });
+        setProgramExitHandler([this](int code) { exits.push_back(code); });
+    }
+
+    void TearDown() override
+    {
+        setMessageBoxHandler({});
+        setProgramExitHandler({});
+        programState() = ProgramState();
+    }
+
+    InstallHandoff handoff(ProductWindowFunctions functions = {})
+    {
+        return InstallHandoff(
+            HandoffWindow{&window, cmdInstall, cmdCancel, &tmrUnload, &intClosing, &strShowWizard, &objMerlin},
+            std::move(functions));
+    }
+
+    bool updaterStarted() const
+    {
+        return QTest::qWaitFor([this] { return QFile::exists(updater + ".started"); }, 5000);
+    }
+
+    /// After a hand-off that should have stopped: give a wrongly started updater
+    /// time to leave its mark, then look.
+    bool updaterStayedIdle() const
+    {
+        QTest::qWait(300);
+        return !QFile::exists(updater + ".started");
+    }
+
+    /// The hand-off ended by starting the updater and arming the unload.
+    void expectStartedAndUnloading()
+    {
+        EXPECT_TRUE(updaterStarted());
+        EXPECT_EQ(intClosing, 1);
+        EXPECT_TRUE(tmrUnload.isActive());
+        EXPECT_FALSE(cmdInstall->isEnabled());
+        EXPECT_FALSE(cmdCancel->isEnabled());
+        EXPECT_TRUE(exits.empty());
+    }
+
+    TempFolder folder;
+    QString updater;
+    QWidget window;
+    QPushButton* cmdInstall = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QTimer tmrUnload;
+    std::int16_t intClosing = 0;
+    QString strShowWizard = "0";
+    AssistantCharacter* objMerlin = nullptr;
+
+    std::vector<MessageBoxRequest> boxes;
+    std::function<int(const MessageBoxRequest&)> answer;
+    std::vector<int> exits;
+};
+
+TEST_F(InstallHandoffTest, ClosesTheRunningProductThenStartsTheUpdater)
+{
+    ProductStandin product;
+    handoff().cmdInstall_Click();
+
+    EXPECT_TRUE(product.waitForExit()) << "the product was not asked to close";
+    EXPECT_TRUE(boxes.empty()) << "a product that closes within the pause needs no message: "
+                               << qPrintable(boxes.empty() ? QString() : boxes.front().prompt);
+    expectStartedAndUnloading();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window)) << "the main window stays on the screen";
+    EXPECT_FALSE(KeptAbove(window)) << "the main window is still kept on top";
+}
+
+TEST_F(InstallHandoffTest, WithoutTheProductRunningStartsTheUpdaterAtOnce)
+{
+    // A window whose title only begins with the product's caption is not the product.
+    ProductStandin lookalike({"--title", "The Brennick Payroll Series - Payroll.dat"});
+    for (const QString showWizard : {"0", "1"}) {  // "1" with no character loaded
+        SCOPED_TRACE(qPrintable(showWizard));
+        strShowWizard = showWizard;
+        intClosing = 0;
+        tmrUnload.stop();
+        QFile::remove(updater + ".started");
+
+        // Nothing to close and no assistant: the hand-off never lets events run.
+        int eventPasses = 0;
+        QTimer counter;
+        QObject::connect(&counter, &QTimer::timeout, [&] { ++eventPasses; });
+        counter.start(0);
+        handoff().cmdInstall_Click();
+        counter.stop();
+
+        EXPECT_EQ(eventPasses, 0);
+        EXPECT_TRUE(boxes.empty());
+        expectStartedAndUnloading();
+    }
+    QTest::qWait(200);
+    EXPECT_TRUE(lookalike.running()) << "a window with a longer title was asked to close";
+}
+
+TEST_F(InstallHandoffTest, ARefusingProductIsAskedForUntilTheUserHasClosedIt)
+{
+    ProductStandin product({"--ignore-close"});
+    InstallHandoff installer = handoff();
+    answer = [&](const MessageBoxRequest& request) {
+        EXPECT_EQ(request.prompt, kUnableToClose);
+        EXPECT_EQ(request.buttons(), vbRetryCancel);
+        EXPECT_EQ(request.icon(), vbInformation);
+        EXPECT_EQ(request.title, "Patchwell");
+        if (boxes.size() == 1) {
+            // Install cannot run the hand-off a second time meanwhile.
+            installer.cmdInstall_Click();
+            EXPECT_EQ(boxes.size(), 1u);
+        } else {
+            product.endByHand();
+        }
+        return int(vbRetry);
+    };
+    installer.cmdInstall_Click();
+
+    EXPECT_EQ(boxes.size(), 2u) << "Retry while the product still runs asks again";
+    EXPECT_TRUE(product.errorOutput().contains("close request refused"));
+    expectStartedAndUnloading();
+}
+
+TEST_F(InstallHandoffTest, CancelInTheUnableToCloseBoxEndsAtOnceAndStartsNothing)
+{
+    ProductStandin product({"--ignore-close"});
+    answer = [](const MessageBoxRequest&) { return int(vbCancel); };
+    handoff().cmdInstall_Click();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front().prompt, kUnableToClose);
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_EQ(intClosing, 0);
+    EXPECT_FALSE(tmrUnload.isActive()) << "ending at once does not go through the unload";
+    EXPECT_TRUE(updaterStayedIdle());
+    EXPECT_TRUE(product.running());
+}
+
+TEST_F(InstallHandoffTest, AnUpdaterThatCannotStartIsReportedAndPatchwellEnds)
+{
+    folder.write("not executable.sh", "#!/bin/sh\n");
+    const struct {
+        QString file;
+        QString message;
+    } cases[] = {
+        {folder.file("gone/setup.sh"), "Patchwell could not start the update program \"" + folder.file("gone/setup.sh")
+                                           + "\": the file does not exist.  Patchwell will now end."},
+        {folder.file("not executable.sh"), "Patchwell could not start the update program \""
+                                               + folder.file("not executable.sh")
+                                               + "\": the file is not marked as executable.  Patchwell will now end."},
+        {"", "Patchwell could not start the update program: no program file is named.  Patchwell will now end."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.file));
+        programState().strUpdateFile = c.file;
+        boxes.clear();
+        intClosing = 0;
+        tmrUnload.stop();
+        handoff().cmdInstall_Click();
+
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes.front().prompt, c.message);
+        EXPECT_EQ(boxes.front().style, vbOKOnly | vbCritical);
+        EXPECT_EQ(boxes.front().title, "Patchwell");
+        // Patchwell ends through its ordinary unload.
+        EXPECT_EQ(intClosing, 1);
+        EXPECT_TRUE(tmrUnload.isActive());
+        EXPECT_TRUE(exits.empty());
+    }
+}
+
+TEST_F(InstallHandoffTest, ACloseRequestDuringAWaitStopsTheHandoffBeforeAnythingStarts)
+{
+    ProductStandin product({"--ignore-close"});
+    // The close box's handler, as the main window runs it during a wait.
+    auto closeBox = [this] {
+        intClosing = 1;
+        cmdCancel->setEnabled(false);
+        tmrUnload.start();
+    };
+
+    // During the pause after the close request.
+    QTimer::singleShot(0, closeBox);
+    handoff().cmdInstall_Click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return product.errorOutput().contains("close request refused"); }, 5000))
+        << "the product had been asked to close before the pause";
+    EXPECT_TRUE(boxes.empty()) << "no Retry box once the window is closing";
+    EXPECT_TRUE(updaterStayedIdle());
+
+    // Already closing when the hand-off reaches its first checkpoint.
+    ProductStandin second;
+    handoff().cmdInstall_Click();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(updaterStayedIdle());
+    EXPECT_TRUE(second.running()) << "the product was asked to close";
+}
+
+TEST_F(InstallHandoffTest, ACloseRequestThatCannotBePostedIsReportedAndTheUpdaterStillStarts)
+{
+    ProductStandin product;
+    // The real window functions, with the product gone between the lookup and
+    // the close request.
+    ProductWindowFunctions functions;
+    functions.findWindow = [&](const QString& title) {
+        const WindowHandle found = FindWindowByTitle(title);
+        EXPECT_EQ(found, product.window());
+        product.endByHand();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !IsWindow(found); }, 5000));
+        return found;
+    };
+    handoff(functions).cmdInstall_Click();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front().prompt, "Error posting message.");
+    EXPECT_EQ(boxes.front().style, vbOKOnly);
+    EXPECT_EQ(boxes.front().title, "Patchwell");
+    expectStartedAndUnloading();
+}
+
+} // namespace
