@@ -1,9 +1,14 @@
 #include "wizard/frmPatchwell.h"
 
+#include "platform/MessageBox.h"
 #include "platform/ProgramExit.h"
 #include "settings/NumberText.h"
 #include "settings/ProgramState.h"
+#include "settings/Registry.h"
 #include "settings/modINI.h"
+#include "transfer/TransferFrame.h"
+#include "transfer/TransferProgress.h"
+#include "transfer/modFTP.h"
 #include "wizard/StartUp.h"
 #include "wizard/WindowLayout.h"
 #include "wizard/WizardPages.h"
@@ -98,6 +103,7 @@ QString SettingsFileInUse()
 frmPatchwell::frmPatchwell(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
+    , session(std::make_unique<FtpSession>())
     , pages_(std::make_unique<WizardPages>(*this))
 {
     InitWizardResources();
@@ -140,6 +146,8 @@ void frmPatchwell::BuildControls()
     cmdBack = Button(this, "cmdBack", QStringLiteral("< &Back"), TwipsRect(4140, 3720, 1335, 375), false);
     cmdCancel = Button(this, "cmdCancel", QStringLiteral("Cancel"), TwipsRect(120, 3720, 1335, 375), true);
     cmdNext = Button(this, "cmdNext", QStringLiteral("&Next >"), TwipsRect(5520, 3720, 1335, 375), false);
+    frmTransfert = new TransferFrame(this);
+    progress = new TransferProgress(*frmTransfert, this);
     cmdConfig = Button(this, "cmdConfig", QStringLiteral("Config ..."), TwipsRect(5640, 960, 1215, 375), false);
     cmdInstall = Button(this, "cmdInstall", QStringLiteral("&Install"), TwipsRect(2520, 3720, 1335, 375), false);
 
@@ -212,7 +220,22 @@ void frmPatchwell::cmdBack_Click()
 
 void frmPatchwell::cmdCancel_Click()
 {
+    if (blnDownloading) {
+        AskToCancelDownload();
+        return;
+    }
     StartClosing();
+}
+
+void frmPatchwell::AskToCancelDownload()
+{
+    SetNotTopmost(this);
+    const int answer = MsgBox(QStringLiteral("Do you really want cancel the update ?"),
+                              vbYesNo | vbDefaultButton2, QStringLiteral("Patchwell"));
+    if (answer == vbYes) {
+        programState().blnCancelDownload = true;
+        frmTransfert->hide();
+    }
 }
 
 void frmPatchwell::StartClosing()
@@ -249,6 +272,7 @@ void frmPatchwell::Unload()
 
 void frmPatchwell::Form_Unload()
 {
+    session->Close(); // the connection, then the session
     EndProgram(0);
 }
 

@@ -15,7 +15,10 @@ namespace patchwell {
 
 class AssistantCharacter;
 class AssistantControl;
+class TransferFrame;
+class TransferProgress;
 class WizardPages;
+struct FtpSession;
 
 /// The wizard's main window: its controls, exactly as laid out, and the run's
 /// state for the program's whole life. The start-up, the pages and the hand-off
@@ -46,6 +49,7 @@ public:
     QTimer* tmrUnload = nullptr;
     QPushButton* cmdInstall = nullptr;
     QPushButton* cmdConfig = nullptr;
+    TransferFrame* frmTransfert = nullptr;
     QPushButton* cmdNext = nullptr;
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmdBack = nullptr;
@@ -58,11 +62,17 @@ public:
     QLabel* lblInfo = nullptr;
     QLabel* lblCaption = nullptr;
 
+    /// The progress display of frmTransfert; it owns the one-second `Timer`.
+    TransferProgress* progress = nullptr;
+
     // The run's state.
     std::int16_t intPage = 0;
     std::int16_t intMaxPage = 0;
     QString strShowWizard;
     AssistantCharacter* objMerlin = nullptr;
+    /// The FTP session, `hInternet` and `hConnect`: opened by the connecting
+    /// page, closed at unload.
+    std::unique_ptr<FtpSession> session;
     bool blnUpdateReady = false;
     bool blnDownloading = false;
     std::int16_t intClosing = 0;
@@ -86,6 +96,8 @@ private:
     void Form_Unload();
     /// Shows Config only while page 1 is shown, when SEECONFIG is 1.
     void UpdateConfigButton(bool onFirstPage);
+    /// Cancel during a download: asks whether to stop it.
+    void AskToCancelDownload();
 
     std::unique_ptr<WizardPages> pages_;
 };
