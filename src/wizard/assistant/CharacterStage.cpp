@@ -94,6 +94,7 @@ void CharacterStage::setPosition(QPoint topLeft)
 void CharacterStage::perform(const Request& request)
 {
     requestId_ = request.id;
+    busy_ = true;
     t_ = 0;
     leavingLoop_ = false;
     animation_ = nullptr;
@@ -145,6 +146,7 @@ void CharacterStage::perform(const Request& request)
 
 void CharacterStage::interrupt()
 {
+    busy_ = false;
     if (doing_ == Doing::Nothing)
         return;
     settle();
@@ -197,6 +199,7 @@ void CharacterStage::tick()
     bool finished = false;
     switch (doing_) {
     case Doing::Nothing:
+        finished = busy_; // a request with nothing to show
         break;
     case Doing::Show:
     case Doing::Hide:
@@ -224,6 +227,7 @@ void CharacterStage::tick()
     settle();
     doing_ = Doing::Nothing;
     animation_ = nullptr;
+    busy_ = false;
     refresh();
     scheduleTick();
     emit done(requestId_);
@@ -347,7 +351,7 @@ void CharacterStage::refresh()
 
 void CharacterStage::scheduleTick()
 {
-    if (doing_ != Doing::Nothing)
+    if (busy_)
         timer_.start(pace() > 0 ? kBusyFrameMs : 0);
     else if (shown_ && pace() > 0)
         timer_.start(kIdleFrameMs);
