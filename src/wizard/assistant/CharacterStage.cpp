@@ -60,9 +60,18 @@ CharacterStage::CharacterStage(std::shared_ptr<const CharacterModel> model, QObj
 {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &CharacterStage::tick);
-    connect(voice_, &AssistantVoice::finished, this, [this] {
+    connect(voice_, &AssistantVoice::finished, this, [this](bool spoken) {
+        if (!voiceSpeaking_)
+            return;
         voiceSpeaking_ = false;
-        voiceDone_ = true;
+        if (spoken) {
+            voiceDone_ = true;
+        } else if (doing_ == Doing::Speak) {
+            // The voice failed part-way: the balloon goes on alone, at reading pace.
+            const double said = speech_.end() > 0 ? t_ / speech_.end() : 1;
+            speech_ = SpeechTimeline(speech_.text(), kReadingMsPerCharacter);
+            t_ = said * speech_.end();
+        }
     });
     clock_.start();
     position_ = defaultPosition(model_->frame.size());
