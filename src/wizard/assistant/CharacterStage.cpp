@@ -113,6 +113,7 @@ void CharacterStage::perform(const Request& request)
     case Request::Kind::Show:
         if (!shown_) {
             shown_ = true;
+            rendered_ = false; // the window may still hold the empty last frame of a Hide
             doing_ = Doing::Show;
             animation_ = model_->animation(QStringLiteral("Show"));
             window_->setOnScreen(true);

@@ -2,6 +2,7 @@
 #include "wizard/assistant/CharacterFile.h"
 #include "wizard/assistant/CharacterLoader.h"
 #include "wizard/assistant/CharacterModel.h"
+#include "wizard/assistant/CharacterRenderer.h"
 
 #include "common/TempFolder.h"
 
@@ -189,6 +190,42 @@ TEST(CharacterFile, RandomDamageNeverCrashes)
     }
     EXPECT_GT(refused, 60) << "most damage is found";
     QLoggingCategory::setFilterRules(QString());
+}
+
+} // namespace
+
+namespace {
+
+/// Whether anything is drawn on the outermost pixels of the frame: then part
+/// of the character is cut off by its window.
+bool touchesTheEdge(const QImage& solid)
+{
+    for (int x = 0; x < solid.width(); ++x)
+        if (qAlpha(solid.pixel(x, 0)) || qAlpha(solid.pixel(x, solid.height() - 1)))
+            return true;
+    for (int y = 0; y < solid.height(); ++y)
+        if (qAlpha(solid.pixel(0, y)) || qAlpha(solid.pixel(solid.width() - 1, y)))
+            return true;
+    return false;
+}
+
+TEST(CharacterFile, NoAnimationOfMerlinIsCutOffByHisWindow)
+{
+    QString reason;
+    const auto model = loadCharacterFile(PATCHWELL_CHARACTER_FILE, &reason);
+    ASSERT_TRUE(model) << reason.toStdString();
+    const Animation* idle = model->animation("Idle");
+    ASSERT_TRUE(idle);
+    for (const Animation& a : model->animations) {
+        for (double t = 0; t <= a.duration; t += 25) {
+            // As on screen: the idle motion under the animation, at its widest.
+            Pose pose = model->restPose();
+            idle->apply(idle->duration / 2, 1, pose);
+            a.apply(t, 1, pose);
+            const QImage frame = solidFrame(renderPose(*model, pose));
+            EXPECT_FALSE(touchesTheEdge(frame)) << a.name.toStdString() << " at " << t << " ms";
+        }
+    }
 }
 
 } // namespace
