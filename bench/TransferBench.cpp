@@ -10,6 +10,7 @@
 #include "transfer/TransferFrame.h"
 #include "transfer/TransferProgress.h"
 #include "transfer/modFTP.h"
+#include "wizard/frmPatchwell.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -133,15 +134,10 @@ int main(int argc, char** argv)
     const QString folder = parser.value("out");
     const int rounds = std::max(1, parser.value("rounds").toInt());
 
-    // The main window's size and font; the frame at its place, shown.
-    QWidget window;
-    window.setWindowTitle("Patchwell");
-    window.setFixedSize(462, 276);
-    QFont font("MS Sans Serif");
-    font.setPointSizeF(8.25);
-    window.setFont(font);
-    TransferFrame frame(&window);
-    TransferProgress progress(frame);
+    // The real main window, shown, with its transfer frame visible as a download shows it.
+    frmPatchwell window;
+    TransferFrame& frame = *window.frmTransfert;
+    TransferProgress& progress = *window.progress;
     window.show();
     frame.setVisible(true);
     for (int i = 0; i < 20; ++i)
