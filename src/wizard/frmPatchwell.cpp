@@ -1,5 +1,6 @@
 #include "wizard/frmPatchwell.h"
 
+#include "handoff/InstallHandoff.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramExit.h"
 #include "settings/NumberText.h"
@@ -15,6 +16,7 @@
 #include "wizard/assistant/Assistant.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -162,6 +164,10 @@ void frmPatchwell::BuildControls()
     setTabOrder(cmdBack, cmdConfig);
     setTabOrder(cmdConfig, cmdInstall);
 
+    handoff_ = std::make_unique<InstallHandoff>(HandoffWindow{this, cmdInstall, cmdCancel, tmrUnload, &intClosing,
+                                                              &strShowWizard, &objMerlin});
+
+    connect(cmdInstall, &QPushButton::clicked, this, &frmPatchwell::cmdInstall_Click);
     connect(cmdNext, &QPushButton::clicked, this, &frmPatchwell::cmdNext_Click);
     connect(cmdBack, &QPushButton::clicked, this, &frmPatchwell::cmdBack_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmPatchwell::cmdCancel_Click);
@@ -208,7 +214,22 @@ void frmPatchwell::cmdNext_Click()
     }
     // Finish: after a downloaded update the hand-off runs the configured
     // after-update program; otherwise the wizard ends here.
+    if (blnUpdateReady) {
+        const QString settings = SettingsFileInUse();
+        const std::int16_t execute = WholeNumberValue(ReadIni(settings, QStringLiteral("Patchwell"), QStringLiteral("EXECUTE")));
+        const QString execFiles = ReadIni(settings, QStringLiteral("Patchwell"), QStringLiteral("EXECFILES"));
+        if (QFileInfo(execFiles).isFile() && execute == 1) {
+            programState().strUpdateFile = execFiles;
+            cmdInstall_Click();
+            return;
+        }
+    }
     Unload();
+}
+
+void frmPatchwell::cmdInstall_Click()
+{
+    handoff_->cmdInstall_Click();
 }
 
 void frmPatchwell::cmdBack_Click()

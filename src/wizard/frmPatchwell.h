@@ -15,6 +15,7 @@ namespace patchwell {
 
 class AssistantCharacter;
 class AssistantControl;
+class InstallHandoff;
 class TransferFrame;
 class TransferProgress;
 class WizardPages;
@@ -43,6 +44,10 @@ public:
     /// Starts closing, as Cancel and the close box do: the closing flag, Cancel
     /// disabled, the assistant silenced and the unload timer armed.
     void StartClosing();
+
+    /// Install: closes the running product, starts strUpdateFile and ends the
+    /// program through the unload timer.
+    void cmdInstall_Click();
 
     // Controls, named as the window's design names them.
     QTimer* tmrLoad = nullptr;
@@ -100,6 +105,7 @@ private:
     void AskToCancelDownload();
 
     std::unique_ptr<WizardPages> pages_;
+    std::unique_ptr<InstallHandoff> handoff_;
 };
 
 } // namespace patchwell
