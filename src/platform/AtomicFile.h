@@ -13,10 +13,10 @@ struct FileWriteResult {
     explicit operator bool() const { return ok; }
 };
 
-/// Replaces the whole contents of `target` with `bytes`, atomically: the bytes go
-/// to a temporary file in the same folder, which is flushed to disk and then
-/// renamed over the target. A reader sees either the old file or the new one,
-/// never a mixture, and a crash part-way leaves the old file untouched.
+/// Replaces the whole contents of `target` with `bytes`, atomically, through a
+/// StagedFile: the bytes go to a new file in the same folder, which is flushed to
+/// disk and then renamed over the target. A reader sees either the old file or
+/// the new one, never a mixture, and a crash part-way leaves the old file untouched.
 ///
 /// A symbolic link is followed, so the file it points to is replaced and the link
 /// stays. The permissions of an existing file are kept; a new file gets the usual

@@ -2,12 +2,13 @@
 #include "transfer/modFTP.h"
 
 #include "platform/MessageBox.h"
+#include "platform/StagedFile.h"
 #include "settings/ProgramState.h"
 #include "transfer/FtpAddress.h"
-#include "transfer/StagedFile.h"
 #include "transfer/TransferProgress.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <limits>
@@ -30,6 +31,12 @@ QString whatBecameOfTheFile(const QString& strNewFile, bool existed)
 {
     return existed ? QStringLiteral("The file %1 was left as it was.").arg(strNewFile)
                    : QStringLiteral("Nothing was saved.");
+}
+
+/// A reason from the local file, which is in the file system's encoding.
+QString shown(const std::string& reason)
+{
+    return QString::fromLocal8Bit(reason.data(), static_cast<qsizetype>(reason.size()));
 }
 
 void tellCannotCreate(const QString& strNewFile, const QString& reason)
@@ -67,11 +74,12 @@ bool GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& st
     std::unique_ptr<FtpFile> remote = hConnect != nullptr ? hConnect->OpenFile(TrimBlanks(strFile), type) : nullptr;
 
     const bool existed = QFileInfo::exists(strNewFile);
-    QString reason;
-    std::unique_ptr<StagedFile> local = StagedFile::Create(strNewFile, reason);
+    std::string reason;
+    const std::unique_ptr<platform::StagedFile> local =
+        platform::StagedFile::Create(QFile::encodeName(strNewFile).toStdString(), reason);
     if (!local) {
         remote.reset();
-        tellCannotCreate(strNewFile, reason);
+        tellCannotCreate(strNewFile, shown(reason));
         return false;
     }
 
@@ -128,7 +136,7 @@ bool GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& st
 
     if (writeFailed) {
         local->Discard();
-        tellCannotWrite(strNewFile, reason, existed);
+        tellCannotWrite(strNewFile, shown(reason), existed);
         return false;
     }
     const bool arrivedShort = type == FtpTransferType::Binary && lngFileSize > 0 && received < lngFileSize;
@@ -139,7 +147,7 @@ bool GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& st
     }
     if (!local->Commit(reason)) {
         local->Discard();
-        tellCannotWrite(strNewFile, reason, existed);
+        tellCannotWrite(strNewFile, shown(reason), existed);
         return false;
     }
     return true;

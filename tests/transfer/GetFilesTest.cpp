@@ -1,6 +1,7 @@
 // GetFiles against a real FTP server, with the real transfer frame.
 #include "TransferTestSupport.h"
 
+#include "common/FileSizeLimit.h"
 #include "common/FtpServer.h"
 #include "transfer/TransferFrame.h"
 #include "transfer/TransferProgress.h"
@@ -13,8 +14,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace patchwell;
@@ -326,30 +325,6 @@ TEST_F(GetFilesTest, ALocalFileThatCannotBeCreatedIsToldAndNothingIsFetched)
     server.waitForEvent("never", 300);
     EXPECT_FALSE(server.seen().join(' ').contains("sent")) << "nothing was downloaded";
 }
-
-/// Files larger than `bytes` cannot be written while it lives: writes fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(GetFilesTest, AWriteThatFailsPartWayIsToldAndKeepsThePreviousFile)
 {

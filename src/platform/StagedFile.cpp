@@ -1,17 +1,17 @@
-#include "transfer/StagedFile.h"
-
-#include <QFile>
+#include "platform/StagedFile.h"
 
 #include <algorithm>
-
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace patchwell {
+namespace patchwell::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,16 +19,21 @@ namespace fs = std::filesystem;
 /// Bytes gathered before they are written to the file.
 constexpr std::size_t kWriteBufferSize = 256 * 1024;
 
-QString shown(const fs::path& path)
+/// The system's text for `error`, starting in lower case to sit inside a sentence.
+std::string errorText(int error)
 {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-}
-
-QString errorText(int error)
-{
-    QString text = QString::fromLocal8Bit(std::strerror(error));
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
+    std::string text = std::strerror(error);
+    std::mbstate_t in{};
+    wchar_t first = 0;
+    const std::size_t length = std::mbrtowc(&first, text.data(), text.size(), &in);
+    if (length == 0 || length > text.size()) // empty, or not a character of the current locale
+        return text;
+    const auto lower = static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(first)));
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t out{};
+    const std::size_t written = std::wcrtomb(bytes, lower, &out);
+    if (lower != first && written <= sizeof bytes)
+        text.replace(0, length, bytes, written);
     return text;
 }
 
@@ -44,6 +49,7 @@ mode_t currentUmask()
     return mask;
 }
 
+/// The file that a write to `target` must replace: the end of a chain of links.
 fs::path resolveLink(const fs::path& target)
 {
     std::error_code ec;
@@ -53,6 +59,12 @@ fs::path resolveLink(const fs::path& target)
             return resolved;
     }
     return target;
+}
+
+fs::path folderOf(const fs::path& target)
+{
+    fs::path folder = target.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
 }
 
 /// A name beside `target` that nothing uses yet: ".name.XXXXXX".
@@ -83,50 +95,52 @@ bool writeAll(int fd, const char* data, std::size_t size, int& error)
     return true;
 }
 
+/// Why nothing can be written to `folder`, or empty when it can.
+std::string folderProblem(const fs::path& folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return errno == ENOENT ? "the folder " + folder.string() + " does not exist"
+                               : "the folder " + folder.string() + " cannot be used: " + errorText(errno);
+    if (!S_ISDIR(info.st_mode))
+        return folder.string() + " is not a folder";
+    if (hasNoWriteBit(info.st_mode) || ::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "the folder " + folder.string() + " is read-only";
+    return {};
+}
+
+/// Why `target` cannot be replaced, or empty when it can. `mode` becomes the
+/// permissions the new contents get.
+std::string targetProblem(const fs::path& target, unsigned& mode)
+{
+    mode = 0666 & ~currentUmask();
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0)
+        return errno == ENOENT ? std::string() : target.string() + ": " + errorText(errno);
+    if (!S_ISREG(info.st_mode))
+        return target.string() + " is not an ordinary file";
+    if (hasNoWriteBit(info.st_mode) || ::access(target.c_str(), W_OK) != 0)
+        return "the file " + target.string() + " is read-only";
+    mode = info.st_mode & 07777;
+    return {};
+}
+
 } // namespace
 
-std::unique_ptr<StagedFile> StagedFile::Create(const QString& strTarget, QString& reason)
+std::unique_ptr<StagedFile> StagedFile::Create(const fs::path& requested, std::string& reason)
 {
-    const fs::path requested(QFile::encodeName(strTarget).toStdString());
     if (requested.filename().empty()) {
-        reason = QStringLiteral("%1 is not a file name").arg(strTarget);
+        reason = requested.string() + " is not a file name";
         return nullptr;
     }
     const fs::path target = resolveLink(requested);
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-
-    struct stat folderInfo {};
-    if (::stat(folder.c_str(), &folderInfo) != 0) {
-        reason = errno == ENOENT ? QStringLiteral("the folder %1 does not exist").arg(shown(folder))
-                                 : QStringLiteral("the folder %1 cannot be used: %2").arg(shown(folder), errorText(errno));
-        return nullptr;
-    }
-    if (!S_ISDIR(folderInfo.st_mode)) {
-        reason = QStringLiteral("%1 is not a folder").arg(shown(folder));
-        return nullptr;
-    }
-    if (hasNoWriteBit(folderInfo.st_mode) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
-        reason = QStringLiteral("the folder %1 is read-only").arg(shown(folder));
-        return nullptr;
-    }
-
+    const fs::path folder = folderOf(target);
     std::unique_ptr<StagedFile> file(new StagedFile);
     file->target_ = target;
-    file->mode_ = 0666 & ~currentUmask();
-    struct stat targetInfo {};
-    if (::stat(target.c_str(), &targetInfo) == 0) {
-        if (!S_ISREG(targetInfo.st_mode)) {
-            reason = QStringLiteral("%1 is not an ordinary file").arg(shown(target));
-            return nullptr;
-        }
-        if (hasNoWriteBit(targetInfo.st_mode) || ::access(target.c_str(), W_OK) != 0) {
-            reason = QStringLiteral("the file %1 is read-only").arg(shown(target));
-            return nullptr;
-        }
-        file->mode_ = targetInfo.st_mode & 07777;
-    }
+    if (reason = folderProblem(folder); !reason.empty())
+        return nullptr;
+    if (reason = targetProblem(target, file->mode_); !reason.empty())
+        return nullptr;
 
     // Preferably a file without a name, which nothing can leave behind; else a
     // hidden temporary name beside the target.
@@ -137,7 +151,7 @@ std::unique_ptr<StagedFile> StagedFile::Create(const QString& strTarget, QString
         std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
         file->fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (file->fd_ < 0) {
-            reason = QStringLiteral("no file can be created in %1: %2").arg(shown(folder), errorText(errno));
+            reason = "no file can be created in " + folder.string() + ": " + errorText(errno);
             return nullptr;
         }
         file->namedTemporary_ = pattern;
@@ -162,7 +176,14 @@ void StagedFile::Discard()
     buffered_ = 0;
 }
 
-bool StagedFile::flushBuffer(QString& reason)
+bool StagedFile::isOpen(std::string& reason) const
+{
+    if (fd_ < 0)
+        reason = "the file is closed";
+    return fd_ >= 0;
+}
+
+bool StagedFile::flushBuffer(std::string& reason)
 {
     int error = 0;
     if (!writeAll(fd_, buffer_.data(), buffered_, error)) {
@@ -173,14 +194,12 @@ bool StagedFile::flushBuffer(QString& reason)
     return true;
 }
 
-char* StagedFile::NextBlock(std::size_t size, QString& reason)
+char* StagedFile::NextBlock(std::size_t size, std::string& reason)
 {
-    if (fd_ < 0) {
-        reason = QStringLiteral("the file is closed");
+    if (!isOpen(reason))
         return nullptr;
-    }
     if (size > kBlockLimit) {
-        reason = QStringLiteral("the block is too large");
+        reason = "the block is too large";
         return nullptr;
     }
     if (buffer_.size() - buffered_ < size && !flushBuffer(reason))
@@ -193,13 +212,30 @@ void StagedFile::Filled(std::size_t count)
     buffered_ += std::min(count, buffer_.size() - buffered_);
 }
 
-bool StagedFile::Commit(QString& reason)
+bool StagedFile::Write(std::string_view bytes, std::string& reason)
 {
-    if (fd_ < 0) {
-        reason = QStringLiteral("the file is closed");
+    if (!isOpen(reason))
         return false;
+    if (buffer_.size() - buffered_ < bytes.size()) {
+        if (!flushBuffer(reason))
+            return false;
+        if (bytes.size() > buffer_.size()) { // more than the buffer holds: straight to the file
+            int error = 0;
+            if (!writeAll(fd_, bytes.data(), bytes.size(), error)) {
+                reason = errorText(error);
+                return false;
+            }
+            return true;
+        }
     }
-    if (!flushBuffer(reason))
+    std::memcpy(buffer_.data() + buffered_, bytes.data(), bytes.size());
+    buffered_ += bytes.size();
+    return true;
+}
+
+bool StagedFile::Commit(std::string& reason)
+{
+    if (!isOpen(reason) || !flushBuffer(reason))
         return false;
     if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0 || ::fsync(fd_) != 0) {
         reason = errorText(errno);
@@ -217,7 +253,7 @@ bool StagedFile::Commit(QString& reason)
             error = namedTemporary_.empty() ? errno : 0;
         }
         if (namedTemporary_.empty()) {
-            reason = QStringLiteral("no file can be created beside %1: %2").arg(shown(target_), errorText(error));
+            reason = "no file can be created beside " + target_.string() + ": " + errorText(error);
             return false;
         }
     }
@@ -230,10 +266,7 @@ bool StagedFile::Commit(QString& reason)
     fd_ = -1;
 
     // Make the rename itself durable; a failure here does not undo it.
-    fs::path folder = target_.parent_path();
-    if (folder.empty())
-        folder = ".";
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         ::fsync(folderFd);
         ::close(folderFd);
@@ -241,4 +274,4 @@ bool StagedFile::Commit(QString& reason)
     return true;
 }
 
-} // namespace patchwell
+} // namespace patchwell::platform

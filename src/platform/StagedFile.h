@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QString>
-
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-/// A local file written in full before it takes its place.
-namespace patchwell {
+namespace patchwell::platform {
 
 /// Writes the new contents of a file beside it and puts them in its place only
 /// on Commit(), with one rename: until then the file that was there (if any) is
@@ -17,17 +15,23 @@ namespace patchwell {
 /// nothing behind. Where the file system allows it, the new contents have no
 /// name at all until Commit().
 ///
-/// Blocks are gathered in a fixed buffer and written in large pieces, so memory
-/// use does not depend on the file's size. A symbolic link at the target
-/// is followed: the file it points to is replaced and the link stays. An
-/// existing file keeps its permissions.
+/// Bytes are gathered in a fixed buffer and written in large pieces, so memory
+/// use does not depend on the file's size. A symbolic link at the target is
+/// followed: the file it points to is replaced and the link stays. An existing
+/// file keeps its permissions; a new one gets the usual permissions for the
+/// process's umask.
+///
+/// A file or folder without any write permission bit counts as read-only and is
+/// refused, even for the superuser, as the read-only attribute is on other systems.
+///
+/// Reasons are short phrases in the file system's encoding, such as "the folder
+/// /data/Update does not exist", to be set into a sentence.
 class StagedFile {
 public:
-    /// Prepares to write `strTarget`. Returns nullptr when that cannot work (the
+    /// Prepares to write `target`. Returns nullptr when that cannot work (the
     /// folder is missing or read-only, the target is read-only or not an ordinary
-    /// file, no file can be created), with the reason in `reason`, a phrase such
-    /// as "the folder /data/Update does not exist".
-    static std::unique_ptr<StagedFile> Create(const QString& strTarget, QString& reason);
+    /// file, no file can be created), with the reason in `reason`.
+    static std::unique_ptr<StagedFile> Create(const std::filesystem::path& target, std::string& reason);
 
     /// Gives the new contents up unless they were committed.
     ~StagedFile();
@@ -39,24 +43,29 @@ public:
     /// place and then added with Filled(), so that a block is not copied again.
     /// nullptr, with the reason, when the bytes before it cannot be written (the
     /// disk is full, ...).
-    char* NextBlock(std::size_t size, QString& reason);
+    char* NextBlock(std::size_t size, std::string& reason);
 
     /// Adds the first `count` bytes of the room that NextBlock() gave.
     void Filled(std::size_t count);
+
+    /// Adds `bytes` of any length after those already added. False, with the
+    /// reason, when they cannot be written.
+    bool Write(std::string_view bytes, std::string& reason);
 
     /// The largest block NextBlock() gives room for.
     static constexpr std::size_t kBlockLimit = 64 * 1024;
 
     /// Puts the new contents in the target's place. False, with the reason, when
     /// that fails; the target is then as it was.
-    bool Commit(QString& reason);
+    bool Commit(std::string& reason);
 
     /// Gives the new contents up; the target stays as it was.
     void Discard();
 
 private:
     StagedFile() = default;
-    bool flushBuffer(QString& reason);
+    bool isOpen(std::string& reason) const;
+    bool flushBuffer(std::string& reason);
 
     std::filesystem::path target_;
     std::filesystem::path namedTemporary_; // empty while the contents have no name
@@ -66,4 +75,4 @@ private:
     std::size_t buffered_ = 0;
 };
 
-} // namespace patchwell
+} // namespace patchwell::platform
