@@ -1,15 +1,22 @@
 #include "wizard/frmPatchwell.h"
 
+#include "handoff/InstallHandoff.h"
+#include "platform/MessageBox.h"
 #include "platform/ProgramExit.h"
 #include "settings/NumberText.h"
 #include "settings/ProgramState.h"
+#include "settings/Registry.h"
 #include "settings/modINI.h"
+#include "transfer/TransferFrame.h"
+#include "transfer/TransferProgress.h"
+#include "transfer/modFTP.h"
 #include "wizard/StartUp.h"
 #include "wizard/WindowLayout.h"
 #include "wizard/WizardPages.h"
 #include "wizard/assistant/Assistant.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -98,6 +105,7 @@ QString SettingsFileInUse()
 frmPatchwell::frmPatchwell(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
+    , session(std::make_unique<FtpSession>())
     , pages_(std::make_unique<WizardPages>(*this))
 {
     InitWizardResources();
@@ -140,6 +148,8 @@ void frmPatchwell::BuildControls()
     cmdBack = Button(this, "cmdBack", QStringLiteral("< &Back"), TwipsRect(4140, 3720, 1335, 375), false);
     cmdCancel = Button(this, "cmdCancel", QStringLiteral("Cancel"), TwipsRect(120, 3720, 1335, 375), true);
     cmdNext = Button(this, "cmdNext", QStringLiteral("&Next >"), TwipsRect(5520, 3720, 1335, 375), false);
+    frmTransfert = new TransferFrame(this);
+    progress = new TransferProgress(*frmTransfert, this);
     cmdConfig = Button(this, "cmdConfig", QStringLiteral("Config ..."), TwipsRect(5640, 960, 1215, 375), false);
     cmdInstall = Button(this, "cmdInstall", QStringLiteral("&Install"), TwipsRect(2520, 3720, 1335, 375), false);
 
@@ -154,6 +164,10 @@ void frmPatchwell::BuildControls()
     setTabOrder(cmdBack, cmdConfig);
     setTabOrder(cmdConfig, cmdInstall);
 
+    handoff_ = std::make_unique<InstallHandoff>(HandoffWindow{this, cmdInstall, cmdCancel, tmrUnload, &intClosing,
+                                                              &strShowWizard, &objMerlin});
+
+    connect(cmdInstall, &QPushButton::clicked, this, &frmPatchwell::cmdInstall_Click);
     connect(cmdNext, &QPushButton::clicked, this, &frmPatchwell::cmdNext_Click);
     connect(cmdBack, &QPushButton::clicked, this, &frmPatchwell::cmdBack_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmPatchwell::cmdCancel_Click);
@@ -200,7 +214,22 @@ void frmPatchwell::cmdNext_Click()
     }
     // Finish: after a downloaded update the hand-off runs the configured
     // after-update program; otherwise the wizard ends here.
+    if (blnUpdateReady) {
+        const QString settings = SettingsFileInUse();
+        const std::int16_t execute = WholeNumberValue(ReadIni(settings, QStringLiteral("Patchwell"), QStringLiteral("EXECUTE")));
+        const QString execFiles = ReadIni(settings, QStringLiteral("Patchwell"), QStringLiteral("EXECFILES"));
+        if (QFileInfo(execFiles).isFile() && execute == 1) {
+            programState().strUpdateFile = execFiles;
+            cmdInstall_Click();
+            return;
+        }
+    }
     Unload();
+}
+
+void frmPatchwell::cmdInstall_Click()
+{
+    handoff_->cmdInstall_Click();
 }
 
 void frmPatchwell::cmdBack_Click()
@@ -212,7 +241,22 @@ void frmPatchwell::cmdBack_Click()
 
 void frmPatchwell::cmdCancel_Click()
 {
+    if (blnDownloading) {
+        AskToCancelDownload();
+        return;
+    }
     StartClosing();
+}
+
+void frmPatchwell::AskToCancelDownload()
+{
+    SetNotTopmost(this);
+    const int answer = MsgBox(QStringLiteral("Do you really want cancel the update ?"),
+                              vbYesNo | vbDefaultButton2, QStringLiteral("Patchwell"));
+    if (answer == vbYes) {
+        programState().blnCancelDownload = true;
+        frmTransfert->hide();
+    }
 }
 
 void frmPatchwell::StartClosing()
@@ -249,6 +293,7 @@ void frmPatchwell::Unload()
 
 void frmPatchwell::Form_Unload()
 {
+    session->Close(); // the connection, then the session
     EndProgram(0);
 }
 

@@ -15,7 +15,11 @@ namespace patchwell {
 
 class AssistantCharacter;
 class AssistantControl;
+class InstallHandoff;
+class TransferFrame;
+class TransferProgress;
 class WizardPages;
+struct FtpSession;
 
 /// The wizard's main window: its controls, exactly as laid out, and the run's
 /// state for the program's whole life. The start-up, the pages and the hand-off
@@ -41,11 +45,16 @@ public:
     /// disabled, the assistant silenced and the unload timer armed.
     void StartClosing();
 
+    /// Install: closes the running product, starts strUpdateFile and ends the
+    /// program through the unload timer.
+    void cmdInstall_Click();
+
     // Controls, named as the window's design names them.
     QTimer* tmrLoad = nullptr;
     QTimer* tmrUnload = nullptr;
     QPushButton* cmdInstall = nullptr;
     QPushButton* cmdConfig = nullptr;
+    TransferFrame* frmTransfert = nullptr;
     QPushButton* cmdNext = nullptr;
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmdBack = nullptr;
@@ -58,11 +67,17 @@ public:
     QLabel* lblInfo = nullptr;
     QLabel* lblCaption = nullptr;
 
+    /// The progress display of frmTransfert; it owns the one-second `Timer`.
+    TransferProgress* progress = nullptr;
+
     // The run's state.
     std::int16_t intPage = 0;
     std::int16_t intMaxPage = 0;
     QString strShowWizard;
     AssistantCharacter* objMerlin = nullptr;
+    /// The FTP session, `hInternet` and `hConnect`: opened by the connecting
+    /// page, closed at unload.
+    std::unique_ptr<FtpSession> session;
     bool blnUpdateReady = false;
     bool blnDownloading = false;
     std::int16_t intClosing = 0;
@@ -86,8 +101,11 @@ private:
     void Form_Unload();
     /// Shows Config only while page 1 is shown, when SEECONFIG is 1.
     void UpdateConfigButton(bool onFirstPage);
+    /// Cancel during a download: asks whether to stop it.
+    void AskToCancelDownload();
 
     std::unique_ptr<WizardPages> pages_;
+    std::unique_ptr<InstallHandoff> handoff_;
 };
 
 } // namespace patchwell

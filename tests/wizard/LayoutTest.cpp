@@ -79,6 +79,8 @@ TEST(MainWindowLayout, StackingAndKeyboardOrder)
     const auto position = [&](const char* name) { return children.indexOf(form.findChild<QWidget*>(name)); };
     EXPECT_GT(position("cmdConfig"), position("lblInfo"));
     EXPECT_GT(position("cmdInstall"), position("cmdConfig"));
+    EXPECT_GT(position("cmdConfig"), position("frmTransfert"));
+    EXPECT_GT(position("frmTransfert"), position("cmdNext"));
     EXPECT_GT(position("cmdNext"), position("Frame1"));
     EXPECT_GT(position("lblInfoNew"), position("imgLogo"));
     EXPECT_GT(position("lblInfo2"), position("imgLogo"));
@@ -86,10 +88,13 @@ TEST(MainWindowLayout, StackingAndKeyboardOrder)
     EXPECT_GT(position("lblEnd"), position("lblInfo"));
     EXPECT_GT(position("lblInfo"), position("lblCaption"));
 
-    EXPECT_EQ(form.cmdNext->nextInFocusChain(), form.cmdCancel);
-    EXPECT_EQ(form.cmdCancel->nextInFocusChain(), form.cmdBack);
-    EXPECT_EQ(form.cmdBack->nextInFocusChain(), form.cmdConfig);
-    EXPECT_EQ(form.cmdConfig->nextInFocusChain(), form.cmdInstall);
+    // The keyboard order: the controls that take focus, along the focus chain.
+    QList<QWidget*> order;
+    for (QWidget* w = form.cmdNext; order.size() < 5; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus)
+            order.append(w);
+    }
+    EXPECT_EQ(order, (QList<QWidget*>{form.cmdNext, form.cmdCancel, form.cmdBack, form.cmdConfig, form.cmdInstall}));
     for (QLabel* label : {form.lblCaption, form.lblInfo, form.lblInfoNew, form.lblInfo2, form.lblEnd, form.imgLogo})
         EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
 }

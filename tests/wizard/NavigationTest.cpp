@@ -1,7 +1,13 @@
+#include "transfer/TransferFrame.h"
+#include "transfer/modFTP.h"
+
 #include "WizardTestSupport.h"
+#include "common/FtpServer.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
+
+#include "settings/modINI.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +102,62 @@ TEST_F(Navigation, CancelPressedTwiceFindsCancelDisabled)
     QTRY_VERIFY(install.ended());
     QTest::qWait(250);
     EXPECT_EQ(install.exitCodes.size(), 1u);
+}
+
+TEST_F(Navigation, CancelDuringADownloadAsksFirst)
+{
+    install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\n");
+    startOnPage1();
+    form->blnDownloading = true;
+    form->frmTransfert->show();
+
+    install.nextAnswer = vbNo;
+    QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
+    ASSERT_EQ(install.boxes.size(), 1u);
+    EXPECT_EQ(install.boxes[0].prompt, "Do you really want cancel the update ?");
+    EXPECT_EQ(install.boxes[0].title, "Patchwell");
+    EXPECT_EQ(install.boxes[0].style, vbYesNo | vbDefaultButton2);
+    EXPECT_FALSE(programState().blnCancelDownload);
+    EXPECT_TRUE(form->frmTransfert->isVisible());
+
+    install.nextAnswer = vbYes;
+    QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
+    EXPECT_TRUE(programState().blnCancelDownload);
+    EXPECT_TRUE(form->frmTransfert->isHidden());
+    EXPECT_TRUE(form->cmdCancel->isEnabled()); // the wizard stays
+    EXPECT_EQ(form->intClosing, 0);
+    QTest::qWait(200);
+    EXPECT_FALSE(install.ended());
+
+    // The close box still closes.
+    form->close();
+    QTRY_VERIFY(install.ended());
+}
+
+TEST_F(Navigation, TheUnloadClosesTheSessionWhateverItsState)
+{
+    TempFolder serverRoot;
+    FtpServer server(serverRoot.path());
+    install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\nHOST=" + server.host().toStdString()
+                                                     + "\nUSER=quorvane\nPASS=" + ScrambleText("s3cret pass").toStdString() + "\n");
+    startOnPage1();
+
+    // Before any connect: nothing is open, and closing it is harmless.
+    QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
+    QTRY_VERIFY(install.ended());
+    EXPECT_EQ(form->session->hConnect, nullptr);
+
+    // After a connect: both handles are closed.
+    install.exitCodes.clear();
+    form = std::make_unique<frmPatchwell>();
+    ASSERT_TRUE(form->Form_Load());
+    ASSERT_TRUE(FTPConnect(*form->session, *form->lblEnd));
+    ASSERT_NE(form->session->hInternet, nullptr);
+    ASSERT_NE(form->session->hConnect, nullptr);
+    form->close();
+    QTRY_VERIFY(install.ended());
+    EXPECT_EQ(form->session->hConnect, nullptr);
+    EXPECT_EQ(form->session->hInternet, nullptr);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ struct Watcher {
 
 class AssistantTour {
 public:
-    AssistantTour(Tour& tour) : tour_(tour) {}
+    explicit AssistantTour(Tour& tour) : tour_(tour) {}
 
     void run()
     {

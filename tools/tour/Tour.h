@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QImage;
+
 /// The screenshot tour: a program that shows Patchwell's windows under a
 /// virtual screen and saves a picture of each moment worth judging. Each
 /// section of the tour is a function that takes the Tour and returns whether
@@ -20,7 +22,7 @@ public:
     /// Saves the whole screen as `name`.png in the output folder.
     bool shot(const QString& name);
     /// Saves an image made by the section itself as `name`.png.
-    bool save(const QString& name, const class QImage& image);
+    bool save(const QString& name, const QImage& image);
     /// Notes a failure; the tour goes on but ends with a non-zero status.
     void fail(const QString& what);
 

@@ -32,7 +32,7 @@ void AssistantVoice::ensureEngine()
             broken_ = true;
         if (speaking_ && (state == QTextToSpeech::Ready || state == QTextToSpeech::Error)) {
             speaking_ = false;
-            emit finished();
+            emit finished(state == QTextToSpeech::Ready);
         }
     });
     if (engine_->state() == QTextToSpeech::Error)

@@ -23,8 +23,8 @@ public:
     bool speaking() const { return speaking_; }
 
 signals:
-    /// The text has been said, or the voice failed while saying it.
-    void finished();
+    /// The text has been said (`spoken`), or the voice failed while saying it.
+    void finished(bool spoken);
 
 private:
     void ensureEngine();

@@ -20,28 +20,38 @@ struct Candidate {
 
 Candidate candidate(BalloonSide side, QSize size, const QRect& character, QPoint mouth, const QRect& screen)
 {
+    // The tip touches the art near the head; the box keeps clear of the art's
+    // bounding box, so the tail grows when the art is wide.
     Candidate c;
     switch (side) {
-    case BalloonSide::Above:
+    case BalloonSide::Above: {
         c.tip = QPoint(mouth.x(), character.top() + kBalloonGap + character.height() / 10);
-        c.body = QRect(QPoint(mouth.x() - size.width() / 2, c.tip.y() - kBalloonTail - size.height()), size);
+        const int bottom = std::min(c.tip.y() - kBalloonTail, character.top() - 1);
+        c.body = QRect(QPoint(mouth.x() - size.width() / 2, bottom - size.height() + 1), size);
         c.body.moveLeft(clampInto(c.body.left(), screen.left(), screen.right() + 1 - size.width()));
         break;
-    case BalloonSide::Below:
+    }
+    case BalloonSide::Below: {
         c.tip = QPoint(mouth.x(), character.bottom() - kBalloonGap);
-        c.body = QRect(QPoint(mouth.x() - size.width() / 2, c.tip.y() + kBalloonTail), size);
+        const int top = std::max(c.tip.y() + kBalloonTail, character.bottom() + 1);
+        c.body = QRect(QPoint(mouth.x() - size.width() / 2, top), size);
         c.body.moveLeft(clampInto(c.body.left(), screen.left(), screen.right() + 1 - size.width()));
         break;
-    case BalloonSide::Right:
+    }
+    case BalloonSide::Right: {
         c.tip = QPoint(character.left() + character.width() * 3 / 4, mouth.y());
-        c.body = QRect(QPoint(c.tip.x() + kBalloonTail, mouth.y() - size.height() / 2), size);
+        const int left = std::max(c.tip.x() + kBalloonTail, character.right() + 1 + kBalloonGap);
+        c.body = QRect(QPoint(left, mouth.y() - size.height() / 2), size);
         c.body.moveTop(clampInto(c.body.top(), screen.top(), screen.bottom() + 1 - size.height()));
         break;
-    case BalloonSide::Left:
+    }
+    case BalloonSide::Left: {
         c.tip = QPoint(character.left() + character.width() / 4, mouth.y());
-        c.body = QRect(QPoint(c.tip.x() - kBalloonTail - size.width(), mouth.y() - size.height() / 2), size);
+        const int right = std::min(c.tip.x() - kBalloonTail, character.left() - 1 - kBalloonGap);
+        c.body = QRect(QPoint(right - size.width() + 1, mouth.y() - size.height() / 2), size);
         c.body.moveTop(clampInto(c.body.top(), screen.top(), screen.bottom() + 1 - size.height()));
         break;
+    }
     }
     return c;
 }

@@ -60,9 +60,18 @@ CharacterStage::CharacterStage(std::shared_ptr<const CharacterModel> model, QObj
 {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &CharacterStage::tick);
-    connect(voice_, &AssistantVoice::finished, this, [this] {
+    connect(voice_, &AssistantVoice::finished, this, [this](bool spoken) {
+        if (!voiceSpeaking_)
+            return;
         voiceSpeaking_ = false;
-        voiceDone_ = true;
+        if (spoken) {
+            voiceDone_ = true;
+        } else if (doing_ == Doing::Speak) {
+            // The voice failed part-way: the balloon goes on alone, at reading pace.
+            const double said = speech_.end() > 0 ? t_ / speech_.end() : 1;
+            speech_ = SpeechTimeline(speech_.text(), kReadingMsPerCharacter);
+            t_ = said * speech_.end();
+        }
     });
     clock_.start();
     position_ = defaultPosition(model_->frame.size());
@@ -94,6 +103,7 @@ void CharacterStage::setPosition(QPoint topLeft)
 void CharacterStage::perform(const Request& request)
 {
     requestId_ = request.id;
+    busy_ = true;
     t_ = 0;
     leavingLoop_ = false;
     animation_ = nullptr;
@@ -103,6 +113,7 @@ void CharacterStage::perform(const Request& request)
     case Request::Kind::Show:
         if (!shown_) {
             shown_ = true;
+            rendered_ = false; // the window may still hold the empty last frame of a Hide
             doing_ = Doing::Show;
             animation_ = model_->animation(QStringLiteral("Show"));
             window_->setOnScreen(true);
@@ -145,6 +156,7 @@ void CharacterStage::perform(const Request& request)
 
 void CharacterStage::interrupt()
 {
+    busy_ = false;
     if (doing_ == Doing::Nothing)
         return;
     settle();
@@ -197,6 +209,7 @@ void CharacterStage::tick()
     bool finished = false;
     switch (doing_) {
     case Doing::Nothing:
+        finished = busy_; // a request with nothing to show
         break;
     case Doing::Show:
     case Doing::Hide:
@@ -224,6 +237,7 @@ void CharacterStage::tick()
     settle();
     doing_ = Doing::Nothing;
     animation_ = nullptr;
+    busy_ = false;
     refresh();
     scheduleTick();
     emit done(requestId_);
@@ -347,7 +361,7 @@ void CharacterStage::refresh()
 
 void CharacterStage::scheduleTick()
 {
-    if (doing_ != Doing::Nothing)
+    if (busy_)
         timer_.start(pace() > 0 ? kBusyFrameMs : 0);
     else if (shown_ && pace() > 0)
         timer_.start(kIdleFrameMs);

@@ -79,6 +79,7 @@ private:
     bool rendered_ = false;
 
     Doing doing_ = Doing::Nothing;
+    bool busy_ = false;             // a request is in hand
     quint64 requestId_ = 0;
     const Animation* animation_ = nullptr;
     double t_ = 0;                  // paced milliseconds into the running request

@@ -1,7 +1,6 @@
 #include "wizard/assistant/SpeechBalloon.h"
 
 #include <QBitmap>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -65,6 +64,7 @@ SpeechBalloon::SpeechBalloon()
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    setFont(font_);
 }
 
 QSize SpeechBalloon::bodySizeFor(const QString& text) const

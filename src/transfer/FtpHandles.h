@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+/// The FTP client: a small set of handles over libcurl that behave as the
+/// platform's internet client library does for FTP. `InternetSession` is the
+/// opened library (`hInternet`), `FtpConnection` a logged-in connection to one
+/// server (`hConnect`), `FtpFile` one remote file open for reading. Closing a
+/// handle is destroying it; a null handle is simply absent.
+///
+/// Data connections are active (the server connects back to us), there is no
+/// proxy, and the remote current folder is never changed: names are taken
+/// relative to the folder in which the server placed the login. Nothing is ever
+/// written to the server.
+///
+/// Every call blocks until its work is done and must be made on one thread. A
+/// handle stays safe to use after the handle it came from was closed: its
+/// operations then fail.
+namespace patchwell {
+
+/// A connect that reaches no server gives up after this long.
+inline constexpr std::chrono::seconds kFtpConnectTimeout{20};
+/// The longest wait for any reply of the server, and for the server to open a
+/// data connection to us.
+inline constexpr std::chrono::seconds kFtpResponseTimeout{20};
+/// A download during which no byte arrives for this long fails.
+inline constexpr std::chrono::seconds kFtpStallTimeout{30};
+/// How much the network layer receives at a time. Reads hand it out in the
+/// caller's smaller blocks; memory use does not depend on a file's size.
+inline constexpr std::size_t kFtpReceiveBufferSize = 128 * 1024;
+
+/// The time limits of a session. The program uses the defaults above; a test
+/// may shorten them.
+struct FtpTimeouts {
+    std::chrono::milliseconds connect = kFtpConnectTimeout;
+    std::chrono::seconds response = kFtpResponseTimeout;
+    std::chrono::milliseconds stall = kFtpStallTimeout;
+};
+
+/// How a file is transferred: as text (the server may convert line ends) or as
+/// the exact bytes.
+enum class FtpTransferType { Ascii, Binary };
+
+/// What a lookup learns about a remote file.
+struct FtpFindData {
+    std::int64_t size = 0;             ///< bytes, as the server reports them (0 when it does not say)
+    std::uint32_t nFileSizeLow = 0;    ///< the low 32 bits of `size`
+};
+
+class FtpConnection;
+class FtpFile;
+struct FtpSessionState;
+struct FtpTransfer;
+class FtpCore;
+
+/// The opened client library (`InternetOpenA`: no proxy, no special flags).
+class InternetSession {
+public:
+    /// Opens the library; nullptr when it cannot be initialised.
+    static std::unique_ptr<InternetSession> Open(const FtpTimeouts& timeouts = {});
+
+    /// Closes the session; connections made from it fail from then on.
+    ~InternetSession();
+
+    InternetSession(const InternetSession&) = delete;
+    InternetSession& operator=(const InternetSession&) = delete;
+
+    /// Connects to `strHost` (`InternetConnectA` for FTP: "name" or "name:port",
+    /// port 21 by default) and logs in as `strUser` with `strPassword`. Returns a
+    /// connection only when the server was reached and the login accepted,
+    /// nullptr otherwise. An empty user name logs in anonymously. User names and
+    /// passwords holding line breaks or other control characters are refused
+    /// without contacting the server, since they would change the conversation.
+    std::unique_ptr<FtpConnection> Connect(const QString& strHost, const QString& strUser,
+                                           const QString& strPassword);
+
+private:
+    explicit InternetSession(std::shared_ptr<FtpSessionState> state);
+    std::shared_ptr<FtpSessionState> state_;
+};
+
+/// A logged-in FTP connection (`hConnect`). One file at a time can be open on it;
+/// lookups and opens fail while a file is open. When the server closes an idle
+/// connection, the next operation connects and logs in again.
+class FtpConnection {
+public:
+    /// Logs out and closes the connection. An open file fails from then on.
+    ~FtpConnection();
+
+    FtpConnection(const FtpConnection&) = delete;
+    FtpConnection& operator=(const FtpConnection&) = delete;
+
+    /// Looks `strName` up on the server (`FtpFindFirstFileA`). Returns its size,
+    /// or nothing when the file is not there (or the server cannot be asked).
+    std::optional<FtpFindData> FindFirstFile(const QString& strName);
+
+    /// Starts reading `strName` (`FtpOpenFileA` with `GENERIC_READ`). Returns
+    /// nullptr only when the connection cannot start a transfer (closed, or a
+    /// file already open); a file that the server refuses shows as a failing read.
+    std::unique_ptr<FtpFile> OpenFile(const QString& strName, FtpTransferType type);
+
+private:
+    friend class InternetSession;
+    explicit FtpConnection(std::shared_ptr<FtpCore> core);
+    std::shared_ptr<FtpCore> core_;
+};
+
+/// A remote file open for reading. Closing it before the end abandons the
+/// transfer.
+class FtpFile {
+public:
+    /// Called now and then while a read waits for the network (about 60 times
+    /// a second), for example to keep a window alive. Returning false abandons
+    /// the transfer: the read, and every later one, fails.
+    using WaitHook = std::function<bool()>;
+
+    ~FtpFile();
+
+    FtpFile(const FtpFile&) = delete;
+    FtpFile& operator=(const FtpFile&) = delete;
+
+    /// Reads up to `size` bytes (`InternetReadFile`). True with `bytesRead` > 0
+    /// for data, true with 0 at the end of the file, false when the transfer
+    /// failed (the server refused the file, the connection broke or stalled, the
+    /// file arrived shorter than the server announced, the wait was stopped, or
+    /// the connection was closed). Bytes that arrived before a failure are
+    /// delivered first.
+    bool Read(char* buffer, std::uint32_t size, std::uint32_t& bytesRead);
+
+    void SetWaitHook(WaitHook hook);
+
+private:
+    friend class FtpConnection;
+    explicit FtpFile(std::unique_ptr<FtpTransfer> transfer);
+    std::unique_ptr<FtpTransfer> transfer_;
+};
+
+} // namespace patchwell

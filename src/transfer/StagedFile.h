@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// A local file written in full before it takes its place.
+namespace patchwell {
+
+/// Writes the new contents of a file beside it and puts them in its place only
+/// on Commit(), with one rename: until then the file that was there (if any) is
+/// untouched, and a file given up, or a program that ends part-way, leaves
+/// nothing behind. Where the file system allows it, the new contents have no
+/// name at all until Commit().
+///
+/// Blocks are gathered in a fixed buffer and written in large pieces, so memory
+/// use does not depend on the file's size. A symbolic link at the target
+/// is followed: the file it points to is replaced and the link stays. An
+/// existing file keeps its permissions.
+class StagedFile {
+public:
+    /// Prepares to write `strTarget`. Returns nullptr when that cannot work (the
+    /// folder is missing or read-only, the target is read-only or not an ordinary
+    /// file, no file can be created), with the reason in `reason`, a phrase such
+    /// as "the folder /data/Update does not exist".
+    static std::unique_ptr<StagedFile> Create(const QString& strTarget, QString& reason);
+
+    /// Gives the new contents up unless they were committed.
+    ~StagedFile();
+
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    /// Room for the next `size` bytes (at most kBlockLimit), to be filled in
+    /// place and then added with Filled(), so that a block is not copied again.
+    /// nullptr, with the reason, when the bytes before it cannot be written (the
+    /// disk is full, ...).
+    char* NextBlock(std::size_t size, QString& reason);
+
+    /// Adds the first `count` bytes of the room that NextBlock() gave.
+    void Filled(std::size_t count);
+
+    /// The largest block NextBlock() gives room for.
+    static constexpr std::size_t kBlockLimit = 64 * 1024;
+
+    /// Puts the new contents in the target's place. False, with the reason, when
+    /// that fails; the target is then as it was.
+    bool Commit(QString& reason);
+
+    /// Gives the new contents up; the target stays as it was.
+    void Discard();
+
+private:
+    StagedFile() = default;
+    bool flushBuffer(QString& reason);
+
+    std::filesystem::path target_;
+    std::filesystem::path namedTemporary_; // empty while the contents have no name
+    int fd_ = -1;
+    unsigned mode_ = 0;
+    std::vector<char> buffer_;
+    std::size_t buffered_ = 0;
+};
+
+} // namespace patchwell

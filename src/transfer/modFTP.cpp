@@ -1,0 +1,58 @@
+#include "transfer/modFTP.h"
+
+#include "settings/ProgramState.h"
+#include "settings/modINI.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+
+namespace patchwell {
+namespace {
+
+const QString kSettingsSection = QStringLiteral("Patchwell");
+
+/// The hourglass pointer for as long as it lives.
+class HourglassPointer {
+public:
+    HourglassPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~HourglassPointer() { QGuiApplication::restoreOverrideCursor(); }
+    HourglassPointer(const HourglassPointer&) = delete;
+    HourglassPointer& operator=(const HourglassPointer&) = delete;
+};
+
+} // namespace
+
+void FtpSession::Close()
+{
+    hConnect.reset();
+    hInternet.reset();
+}
+
+bool FTPConnect(FtpSession& session, QLabel& lblEnd)
+{
+    const HourglassPointer hourglass;
+
+    // A second connect replaces the first session rather than leaving it open.
+    session.Close();
+
+    const ProgramState& state = programState();
+    const QString settingsFile = state.strAppPath + state.strSettingsFile;
+    const QString strHost = ReadIni(settingsFile, kSettingsSection, QStringLiteral("Host"));
+    const QString strUser = ReadIni(settingsFile, kSettingsSection, QStringLiteral("User"));
+    const QString strPass = UnscrambleText(ReadIni(settingsFile, kSettingsSection, QStringLiteral("Pass")));
+
+    lblEnd.setText(QStringLiteral("Internet connect..."));
+    QCoreApplication::processEvents(); // paint the text before the blocking calls
+
+    session.hInternet = InternetSession::Open();
+    if (!session.hInternet)
+        return false;
+    session.hConnect = session.hInternet->Connect(strHost, strUser, strPass);
+    if (!session.hConnect)
+        return false;
+    lblEnd.setText(QStringLiteral("You are connected to the Patchwell Server."));
+    return true;
+}
+
+} // namespace patchwell

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "transfer/FtpHandles.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+
+/// The FTP session of the main window and the download of one file through it.
+namespace patchwell {
+
+class TransferProgress;
+
+/// The read size of a download: each block is written and shown before the next.
+inline constexpr std::uint32_t kTransferBlockSize = 4096;
+
+/// The main window's FTP session: the opened client library and the connection
+/// to the update server. Both are null until FTPConnect() opens them.
+struct FtpSession {
+    std::unique_ptr<InternetSession> hInternet;
+    std::unique_ptr<FtpConnection> hConnect;
+
+    /// Closes the connection, then the library, whichever of them is open; a
+    /// closed session may be closed again.
+    void Close();
+};
+
+/// Connects `session` to the update server named by the settings in use (keys
+/// Host, User and Pass of section [Patchwell], the password stored scrambled),
+/// with the hourglass pointer while it works. `lblEnd` reads "Internet
+/// connect..." while connecting and "You are connected to the Patchwell Server."
+/// once connected; after a failure it keeps the first text. True only when
+/// both handles were obtained; a session that was open before is closed first.
+///
+/// Blocks while it connects: the connect gives up after kFtpConnectTimeout when
+/// no server answers.
+bool FTPConnect(FtpSession& session, QLabel& lblEnd);
+
+/// Downloads the remote file `strFile` (leading and trailing blanks ignored)
+/// over `hConnect` into the local file `strNewFile`, in blocks of
+/// kTransferBlockSize bytes, while `progress` shows it (it receives `strFile` as
+/// given and `lngFileSize`, the size the lookup reported) and the window stays
+/// live: pending events run before every block and whenever the network keeps
+/// it waiting. `vMode` 0 asks for a text transfer, any other value for the exact
+/// bytes.
+///
+/// Sets `blnDownloading` (and never clears it). Clears the program-wide
+/// `blnCancelDownload` at the start and stops as soon as it finds it set.
+///
+/// The download goes to a file beside `strNewFile` that takes its place only
+/// when the whole file has arrived: a file that was there before survives a
+/// cancelled, broken or failed download untouched, and nothing is left behind.
+///
+/// True when the file arrived whole. False when the user cancelled (the frame is
+/// then reset), when the transfer failed or ended short of `lngFileSize` (in
+/// binary mode), or when the local file could not be created or written; these
+/// failures are told to the user in a message box titled "Patchwell".
+bool GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& strNewFile, std::int32_t lngFileSize,
+              std::int16_t vMode, TransferProgress& progress, bool& blnDownloading);
+
+} // namespace patchwell

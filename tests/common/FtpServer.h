@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+/// A real FTP server (tests/fixtures/ftp_server.py under Debian's Python) on
+/// 127.0.0.1, started for one test and stopped with it. It serves the files of
+/// `root` read-only to one user; anonymous logins are refused.
+class FtpServer {
+public:
+    struct Options {
+        QString user = QStringLiteral("quorvane");
+        QString password = QStringLiteral("s3cret pass");
+        qint64 throttle = 0;                ///< bytes a second, 0 for full speed
+        std::optional<qint64> dropAfter;    ///< close each download's data connection after so many bytes
+        int dropReply = 426;                ///< the reply after a dropped download: 426 or 226
+        std::optional<qint64> stallAfter;   ///< stop sending each download after so many bytes
+    };
+
+    explicit FtpServer(const QString& root) : FtpServer(root, Options{}) {}
+
+    FtpServer(const QString& root, const Options& options) : options_(options)
+    {
+        QStringList arguments{QStringLiteral(PATCHWELL_SOURCE_DIR "/tests/fixtures/ftp_server.py"),
+                              "--root", root, "--user", options.user, "--password", options.password};
+        if (options.throttle > 0)
+            arguments << "--throttle" << QString::number(options.throttle);
+        if (options.dropAfter)
+            arguments << "--drop-after" << QString::number(*options.dropAfter) << "--drop-reply"
+                      << QString::number(options.dropReply);
+        if (options.stallAfter)
+            arguments << "--stall-after" << QString::number(*options.stallAfter);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start(QStringLiteral("/usr/bin/python3"), arguments);
+        const std::optional<QString> first = nextLine(10000);
+        bool ok = false;
+        port_ = first ? first->toInt(&ok) : 0;
+        EXPECT_TRUE(ok && port_ > 0) << "the FTP server did not start: "
+                                     << process_.readAllStandardError().toStdString();
+    }
+
+    ~FtpServer()
+    {
+        process_.closeWriteChannel(); // the server stops when its input ends
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(2000);
+        }
+    }
+
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    int port() const { return port_; }
+    /// The server as a HOST setting names it: "127.0.0.1:port".
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    const Options& options() const { return options_; }
+
+    /// Waits until the server reports an event line equal to `line` (or, when
+    /// `line` ends with a blank, starting with it), consuming the lines before it.
+    bool waitForEvent(const QString& line, int milliseconds = 5000)
+    {
+        const QDeadlineTimer deadline(milliseconds);
+        while (const std::optional<QString> next = nextLine(static_cast<int>(deadline.remainingTime()))) {
+            seen_ << *next;
+            if (*next == line || (line.endsWith(u' ') && next->startsWith(line)))
+                return true;
+        }
+        return false;
+    }
+
+    /// Every event line consumed so far.
+    const QStringList& seen() const { return seen_; }
+
+private:
+    std::optional<QString> nextLine(int milliseconds)
+    {
+        const QDeadlineTimer deadline(std::max(0, milliseconds));
+        while (!process_.canReadLine()) {
+            if (process_.state() == QProcess::NotRunning || deadline.hasExpired())
+                return std::nullopt;
+            process_.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+        }
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+
+    Options options_;
+    QProcess process_;
+    int port_ = 0;
+    QStringList seen_;
+};

@@ -1,0 +1,411 @@
+// GetFiles against a real FTP server, with the real transfer frame.
+#include "TransferTestSupport.h"
+
+#include "common/FtpServer.h"
+#include "transfer/TransferFrame.h"
+#include "transfer/TransferProgress.h"
+#include "transfer/modFTP.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace patchwell;
+
+namespace {
+
+std::string randomBytes(std::size_t size, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator.bounded(256));
+    return bytes;
+}
+
+class GetFilesTest : public TransferTest {
+protected:
+    void SetUp() override
+    {
+        TransferTest::SetUp();
+        window.setFixedSize(462, 276);
+        frame = new TransferFrame(&window);
+        progress = std::make_unique<TransferProgress>(*frame);
+        frame->setVisible(true);
+    }
+
+    void TearDown() override
+    {
+        session.Close();
+        TransferTest::TearDown();
+    }
+
+    void connectTo(const FtpServer& server, const FtpTimeouts& timeouts = {})
+    {
+        session.hInternet = InternetSession::Open(timeouts);
+        ASSERT_NE(session.hInternet, nullptr);
+        session.hConnect =
+            session.hInternet->Connect(server.host(), server.options().user, server.options().password);
+        ASSERT_NE(session.hConnect, nullptr);
+    }
+
+    bool download(const QString& strFile, const QString& localName, std::int32_t size)
+    {
+        return GetFiles(session.hConnect.get(), strFile, local.file(localName), size, 1, *progress, blnDownloading);
+    }
+
+    static std::int32_t sizeOf(const std::string& bytes) { return static_cast<std::int32_t>(bytes.size()); }
+
+    TempFolder remote;
+    TempFolder local;
+    QWidget window;
+    TransferFrame* frame = nullptr;
+    std::unique_ptr<TransferProgress> progress;
+    FtpSession session;
+    bool blnDownloading = false;
+};
+
+TEST_F(GetFilesTest, CopiesFilesOfEverySizeByteForByte)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* shownSize; // Lbl_FileSize at the end
+        const char* shownPercent;
+    };
+    const std::vector<Case> cases{
+        {"empty.bin", "", "", ""},
+        {"block.bin", randomBytes(4096, 1), "4.000Kb / 4.000 Kb", "100 %"},
+        {"blockplus.bin", randomBytes(4097, 2), "4.001Kb / 4.001 Kb", "100 %"},
+        {"large.bin", randomBytes(3 * 1024 * 1024 + 123, 3), "3145.9Kb / 3145.9 Kb", "100 %"},
+    };
+    for (const Case& c : cases)
+        remote.write(c.name, c.bytes);
+    FtpServer server(remote.path());
+    connectTo(server);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        progress->ResetProgress();
+        blnDownloading = false;
+        programState().blnCancelDownload = true; // left over from an earlier cancel
+        EXPECT_TRUE(download(c.name, c.name, sizeOf(c.bytes)));
+        EXPECT_TRUE(blnDownloading);
+        EXPECT_FALSE(programState().blnCancelDownload);
+        EXPECT_TRUE(local.read(c.name) == c.bytes) << "the copy differs";
+        EXPECT_EQ(frame->Lbl_FileSize()->text(), c.shownSize);
+        EXPECT_EQ(frame->Percent()->text(), c.shownPercent);
+    }
+    EXPECT_EQ(local.entries(), QStringList({"block.bin", "blockplus.bin", "empty.bin", "large.bin"}));
+}
+
+TEST_F(GetFilesTest, ReplacesALongerFileAndKeepsItsPermissions)
+{
+    remote.write("Update.exe", std::string(100, 'n'));
+    local.write("Update.exe", std::string(10000, 'o'));
+    ASSERT_EQ(::chmod(local.file("Update.exe").toLocal8Bit().constData(), 0640), 0);
+    FtpServer server(remote.path());
+    connectTo(server);
+
+    EXPECT_TRUE(download("Update.exe", "Update.exe", 100));
+    EXPECT_EQ(local.read("Update.exe"), std::string(100, 'n'));
+    struct stat info {};
+    ASSERT_EQ(::stat(local.file("Update.exe").toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(local.entries(), QStringList({"Update.exe"}));
+}
+
+TEST_F(GetFilesTest, TrimsTheRemoteNameAndShowsItInCapitals)
+{
+    remote.write("Quorvane Update.exe", std::string(5000, 'u'));
+    FtpServer server(remote.path());
+    connectTo(server);
+
+    EXPECT_TRUE(download("  Quorvane Update.exe  ", "Update.exe", 5000));
+    EXPECT_EQ(local.read("Update.exe"), std::string(5000, 'u'));
+    EXPECT_EQ(frame->title(), "Transfering QUORVANE UPDATE.EXE");
+    EXPECT_TRUE(server.waitForEvent("sent Quorvane Update.exe 5000"));
+}
+
+struct CancelCase {
+    const char* name;
+    bool stall; // the server stops sending, so the cancel arrives while a read waits
+};
+
+void PrintTo(const CancelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CancelDuringTransfer : public GetFilesTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelDuringTransfer, KeepsThePreviousFileAndResetsTheFrame)
+{
+    const std::string update = randomBytes(1024 * 1024, 4);
+    remote.write("Update.exe", update);
+    local.write("Update.exe", "the update downloaded last time");
+    FtpServer::Options options;
+    if (GetParam().stall)
+        options.stallAfter = 20000;
+    else
+        options.throttle = 256 * 1024;
+    FtpServer server(remote.path(), options);
+    connectTo(server);
+    MessageBoxes boxes;
+
+    // The user confirms Cancel once the transfer is under way.
+    QElapsedTimer sinceCancel;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (programState().lngBytesDone >= 20000 && !programState().blnCancelDownload) {
+            programState().blnCancelDownload = true;
+            frame->setVisible(false);
+            sinceCancel.start();
+        }
+    });
+    cancel.start(20);
+
+    EXPECT_FALSE(download("Update.exe", "Update.exe", sizeOf(update)));
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 2000) << "the download saw the cancel late";
+    EXPECT_TRUE(blnDownloading);
+    EXPECT_EQ(local.read("Update.exe"), "the update downloaded last time");
+    EXPECT_EQ(local.entries(), QStringList({"Update.exe"}));
+    EXPECT_TRUE(boxes.shown.isEmpty()) << "a cancel is not reported";
+
+    EXPECT_EQ(frame->Percent()->width(), 1);
+    for (QLabel* label : {frame->txtPercent(), frame->Lbl_FileSize(), frame->Lbl_Averages(), frame->lbl_Time()})
+        EXPECT_EQ(label->text(), "") << label->objectName().toStdString();
+    QTest::qWait(50); // nothing stale is drawn afterwards
+    EXPECT_EQ(frame->Lbl_FileSize()->text(), "");
+    EXPECT_TRUE(server.waitForEvent("incomplete Update.exe "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cancels, CancelDuringTransfer, ::testing::Values(
+    CancelCase{"BetweenBlocks", false},
+    CancelCase{"WhileWaitingForData", true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct BrokenCase {
+    const char* name;
+    FtpServer::Options options;
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BrokenTransfers : public GetFilesTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenTransfers, FailAndKeepThePreviousFile)
+{
+    const std::string update = randomBytes(1024 * 1024, 5);
+    remote.write("Update.exe", update);
+    local.write("Update.exe", "the update downloaded last time");
+    FtpServer server(remote.path(), GetParam().options);
+    FtpTimeouts timeouts;
+    timeouts.stall = std::chrono::milliseconds(1000);
+    connectTo(server, timeouts);
+    MessageBoxes boxes;
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(download("Update.exe", "Update.exe", sizeOf(update)));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(local.read("Update.exe"), "the update downloaded last time");
+    EXPECT_EQ(local.entries(), QStringList({"Update.exe"}));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].title, "Patchwell");
+    EXPECT_EQ(boxes.shown[0].icon(), vbCritical);
+    // How much arrived before the break depends on which connection the client
+    // heard from first.
+    EXPECT_TRUE(boxes.shown[0].prompt.startsWith("The download of UPDATE.EXE failed. "));
+    EXPECT_TRUE(boxes.shown[0].prompt.endsWith("The file " + local.file("Update.exe") + " was left as it was."))
+        << boxes.shown[0].prompt.toStdString();
+}
+
+FtpServer::Options dropped(int reply)
+{
+    FtpServer::Options options;
+    options.dropAfter = 300000;
+    options.dropReply = reply;
+    return options;
+}
+
+FtpServer::Options stalled()
+{
+    FtpServer::Options options;
+    options.stallAfter = 300000;
+    return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, BrokenTransfers, ::testing::Values(
+    BrokenCase{"DroppedAndReported", dropped(426)},
+    BrokenCase{"DroppedButReportedComplete", dropped(226)},
+    BrokenCase{"Stalled", stalled()}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(GetFilesTest, AFileShorterThanTheLookupSaidIsAFailure)
+{
+    // The file changed on the server between the lookup and the download.
+    remote.write("Update.exe", std::string(1000, 'u'));
+    FtpServer server(remote.path());
+    connectTo(server);
+    MessageBoxes boxes;
+
+    EXPECT_FALSE(download("Update.exe", "Update.exe", 2000));
+    EXPECT_TRUE(local.entries().isEmpty());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].prompt,
+              "The download of UPDATE.EXE failed. Only 1000 of 2000 bytes arrived. Nothing was saved.");
+
+    boxes.shown.clear();
+    EXPECT_TRUE(download("Update.exe", "Update.exe", 500)) << "a file that grew is whole";
+    EXPECT_EQ(local.read("Update.exe"), std::string(1000, 'u'));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(GetFilesTest, AFileMissingOnTheServerSavesNothing)
+{
+    FtpServer server(remote.path());
+    connectTo(server);
+    MessageBoxes boxes;
+
+    EXPECT_FALSE(download("Missing.exe", "Update.exe", 1000));
+    EXPECT_TRUE(local.entries().isEmpty());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].prompt, "The download of MISSING.EXE failed. Nothing was saved.");
+
+    // Without a connection at all, the same.
+    boxes.shown.clear();
+    EXPECT_FALSE(GetFiles(nullptr, "Update.exe", local.file("Update.exe"), 1000, 1, *progress, blnDownloading));
+    EXPECT_TRUE(local.entries().isEmpty());
+    EXPECT_EQ(boxes.shown.size(), 1);
+}
+
+TEST_F(GetFilesTest, ALocalFileThatCannotBeCreatedIsToldAndNothingIsFetched)
+{
+    remote.write("Update.exe", std::string(5000, 'u'));
+    FtpServer server(remote.path());
+    connectTo(server);
+    MessageBoxes boxes;
+
+    const QString missingFolder = local.file("Updates/Update.exe");
+    EXPECT_FALSE(GetFiles(session.hConnect.get(), "Update.exe", missingFolder, 5000, 1, *progress, blnDownloading));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].prompt, "Patchwell cannot save the download as " + missingFolder + ": the folder " +
+                                         local.file("Updates") + " does not exist.");
+    EXPECT_EQ(boxes.shown[0].icon(), vbCritical);
+
+    ASSERT_TRUE(QDir(local.path()).mkdir("ReadOnly"));
+    ASSERT_EQ(::chmod(local.file("ReadOnly").toLocal8Bit().constData(), 0555), 0);
+    EXPECT_FALSE(GetFiles(session.hConnect.get(), "Update.exe", local.file("ReadOnly/Update.exe"), 5000, 1,
+                          *progress, blnDownloading));
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_TRUE(boxes.shown[1].prompt.endsWith("is read-only.")) << boxes.shown[1].prompt.toStdString();
+    EXPECT_EQ(QDir(local.file("ReadOnly")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList());
+    ::chmod(local.file("ReadOnly").toLocal8Bit().constData(), 0755);
+
+    local.write("Locked.exe", "kept");
+    ASSERT_EQ(::chmod(local.file("Locked.exe").toLocal8Bit().constData(), 0444), 0);
+    EXPECT_FALSE(download("Update.exe", "Locked.exe", 5000));
+    ASSERT_EQ(boxes.shown.size(), 3);
+    EXPECT_TRUE(boxes.shown[2].prompt.endsWith("is read-only.")) << boxes.shown[2].prompt.toStdString();
+    EXPECT_EQ(local.read("Locked.exe"), "kept");
+
+    EXPECT_TRUE(session.hConnect->FindFirstFile("Update.exe")) << "the connection is free again";
+    server.waitForEvent("never", 300);
+    EXPECT_FALSE(server.seen().join(' ').contains("sent")) << "nothing was downloaded";
+}
+
+/// Files larger than `bytes` cannot be written while it lives: writes fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(GetFilesTest, AWriteThatFailsPartWayIsToldAndKeepsThePreviousFile)
+{
+    const std::string update = randomBytes(2 * 1024 * 1024, 6);
+    remote.write("Update.exe", update);
+    local.write("Update.exe", "the update downloaded last time");
+    FtpServer server(remote.path());
+    connectTo(server);
+    MessageBoxes boxes;
+
+    bool result = true;
+    {
+        const FileSizeLimit limit(512 * 1024);
+        result = download("Update.exe", "Update.exe", sizeOf(update));
+    }
+    EXPECT_FALSE(result);
+    EXPECT_EQ(local.read("Update.exe"), "the update downloaded last time");
+    EXPECT_EQ(local.entries(), QStringList({"Update.exe"}));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].prompt, "Patchwell cannot write the file " + local.file("Update.exe") +
+                                         ": file too large. The download was stopped. The file " +
+                                         local.file("Update.exe") + " was left as it was.");
+}
+
+TEST_F(GetFilesTest, TheWindowStaysLiveAndTheTimerShowsSpeedAndTimeLeft)
+{
+    const std::string update = randomBytes(600 * 1024, 7);
+    remote.write("Update.exe", update);
+    FtpServer::Options options;
+    options.throttle = 400 * 1024;
+    FtpServer server(remote.path(), options);
+    connectTo(server);
+
+    int windowEvents = 0;
+    QTimer other;
+    QObject::connect(&other, &QTimer::timeout, [&] { ++windowEvents; });
+    other.start(50);
+    programState().lngTotalSize = sizeOf(update);
+    progress->lngTicks = 0;
+    progress->Timer().start();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(download("Update.exe", "Update.exe", sizeOf(update)));
+    const qint64 elapsed = clock.elapsed();
+    progress->Timer().stop();
+
+    EXPECT_GE(progress->lngTicks, 1);
+    EXPECT_GE(windowEvents, elapsed / 50 / 2) << "events ran only " << windowEvents << " times in " << elapsed << " ms";
+    const QRegularExpressionMatch average =
+        QRegularExpression("^Average : (\\d+)\\.\\d / Kbps$").match(frame->Lbl_Averages()->text());
+    ASSERT_TRUE(average.hasMatch()) << frame->Lbl_Averages()->text().toStdString();
+    EXPECT_GT(average.captured(1).toInt(), 100);
+    EXPECT_LT(average.captured(1).toInt(), 1000);
+    EXPECT_TRUE(QRegularExpression("^Time remaining : 0 minutes \\d seconds$").match(frame->lbl_Time()->text()).hasMatch())
+        << frame->lbl_Time()->text().toStdString();
+    EXPECT_EQ(local.read("Update.exe") == update, true);
+}
+
+} // namespace

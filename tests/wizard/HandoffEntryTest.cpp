@@ -1,0 +1,79 @@
+// The two ways into the installation hand-off from the wizard: Install on page 2
+// for a downloaded update that waits, and Finish after an update run.
+#include "settings/modINI.h"
+
+#include "WizardTestSupport.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace patchwell;
+
+namespace {
+
+class HandoffEntry : public WizardTest {
+protected:
+    /// A copy of the test updater at `relative` under the data folder.
+    QString installUpdater(const QString& relative)
+    {
+        const QString path = install.folder.file("Quorvane/Data/" + relative);
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(QFile::copy(QStringLiteral(PATCHWELL_BIN_DIR "/updater-standin.sh"), path));
+        return path;
+    }
+    static bool started(const QString& program) { return QFile::exists(program + ".started"); }
+};
+
+TEST_F(HandoffEntry, InstallOnPageTwoStartsTheWaitingUpdate)
+{
+    install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\n");
+    const QString updater = installUpdater("Update files/setup now.sh");
+    install.writeText("Quorvane/Data/Version.ini", "[Version]\nVersion=3.30\nPATH=~~/Update files/setup now.sh\n");
+    startOnPage1();
+    next();
+    ASSERT_TRUE(form->cmdInstall->isEnabled());
+    QTest::mouseClick(form->cmdInstall, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(started(updater), 10000);
+    QTRY_VERIFY(install.ended());
+    EXPECT_EQ(form->intClosing, 1);
+    EXPECT_FALSE(form->cmdInstall->isEnabled());
+    EXPECT_FALSE(form->cmdCancel->isEnabled());
+}
+
+TEST_F(HandoffEntry, FinishAfterAnUpdateRunsTheAfterUpdateProgram)
+{
+    const QString afterUpdate = installUpdater("after update.sh");
+    const QString downloaded = installUpdater("setup.sh");
+    install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\nEXECUTE=1\nEXECFILES=~~/after update.sh\n");
+    startOnPage1();
+    programState().strUpdateFile = downloaded;
+    form->blnUpdateReady = true; // as a run that downloaded the update leaves it
+    form->cmdNext->setText("Finish");
+    QTest::mouseClick(form->cmdNext, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(started(afterUpdate), 10000);
+    QTRY_VERIFY(install.ended());
+    EXPECT_FALSE(started(downloaded));
+    EXPECT_EQ(programState().strUpdateFile, afterUpdate);
+}
+
+TEST_F(HandoffEntry, FinishEndsWithoutRunningWhatIsMissingOrSwitchedOff)
+{
+    const QString afterUpdate = installUpdater("after.sh");
+    for (const char* settings : {"EXECUTE=1\nEXECFILES=~~/missing.sh\n", "EXECUTE=0\nEXECFILES=~~/after.sh\n",
+                                 "EXECUTE=\nEXECFILES=~~/after.sh\n"}) {
+        SCOPED_TRACE(settings);
+        install.exitCodes.clear();
+        install.writeText("Patchwell/Patchwell.ini", std::string("[Patchwell]\nSEECONFIG=1\nShowWizard=0\n") + settings);
+        startOnPage1();
+        form->blnUpdateReady = true;
+        form->cmdNext->setText("Finish");
+        QTest::mouseClick(form->cmdNext, Qt::LeftButton);
+        EXPECT_EQ(install.exitCodes, std::vector<int>{0}); // ended at once, through the unload
+        EXPECT_EQ(form->intClosing, 0);
+        QTest::qWait(100);
+        EXPECT_FALSE(started(afterUpdate));
+    }
+}
+
+} // namespace
