@@ -155,6 +155,7 @@ void InstallHandoff::cmdInstall_Click()
             return;
     }
 
+    // Nothing is started once the window is closing, whichever wait saw the request.
     if (Closing())
         return;
     StartUpdater();

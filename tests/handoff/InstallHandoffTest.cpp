@@ -6,7 +6,10 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramExit.h"
 #include "settings/ProgramState.h"
+#include "wizard/assistant/Assistant.h"
+#include "wizard/assistant/SpeechBalloon.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -143,6 +146,24 @@ protected:
     std::function<int(const MessageBoxRequest&)> answer;
     std::vector<int> exits;
 };
+
+/// Counts the passes of the event loop while it runs: a zero-interval timer
+/// fires once in each.
+class EventPasses {
+public:
+    EventPasses()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { ++count; });
+        timer_.start(0);
+    }
+    int count = 0;
+
+private:
+    QTimer timer_;
+};
+
+/// One pause's passes.
+constexpr int kPausePasses = 31301;
 
 TEST_F(InstallHandoffTest, ClosesTheRunningProductThenStartsTheUpdater)
 {
@@ -302,6 +323,153 @@ TEST_F(InstallHandoffTest, ACloseRequestThatCannotBePostedIsReportedAndTheUpdate
     EXPECT_EQ(boxes.front().prompt, "Error posting message.");
     EXPECT_EQ(boxes.front().style, vbOKOnly);
     EXPECT_EQ(boxes.front().title, "Patchwell");
+    expectStartedAndUnloading();
+}
+
+// With the assistant: the real character, at its fastest pace.
+class InstallHandoffWithAssistantTest : public InstallHandoffTest {
+protected:
+    void SetUp() override
+    {
+        InstallHandoffTest::SetUp();
+        AssistantControl::SetPace(0);
+        QString reason;
+        ASSERT_TRUE(control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE, &reason)) << qPrintable(reason);
+        objMerlin = control.Character("Merlin");
+        ASSERT_NE(objMerlin, nullptr);
+        strShowWizard = "1";
+        QObject::connect(objMerlin, &AssistantCharacter::requestStarted, [this](const QString& request) {
+            log << request;
+            if (onRequest)
+                onRequest(request);
+        });
+        QObject::connect(objMerlin, &AssistantCharacter::requestFinished, [this](const QString& request) {
+            if (request == "Speak")
+                spoken << balloonText();
+        });
+        QObject::connect(objMerlin, &AssistantCharacter::visibleChanged,
+                         [this](bool visible) { log << (visible ? "visible" : "hidden"); });
+    }
+    void TearDown() override
+    {
+        AssistantControl::SetPace(1);
+        InstallHandoffTest::TearDown();
+    }
+
+    static QString balloonText()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* balloon = qobject_cast<assistant::SpeechBalloon*>(widget))
+                return balloon->text();
+        }
+        return "<no balloon>";
+    }
+
+    /// Cancel's and the close box's handler, as the main window runs it.
+    void closeBox()
+    {
+        intClosing = 1;
+        cmdCancel->setEnabled(false);
+        objMerlin->StopAll();
+        objMerlin->Hide();
+        tmrUnload.start();
+    }
+
+    AssistantControl control;
+    QStringList log;
+    QStringList spoken;
+    std::function<void(const QString&)> onRequest;
+};
+
+TEST_F(InstallHandoffWithAssistantTest, SearchesWhileItPausesThenAnnouncesTheUpdater)
+{
+    window.move(200, 150);
+    ProductStandin product;
+    EventPasses passes;
+    handoff().cmdInstall_Click();
+
+    EXPECT_EQ(spoken, QStringList({"I'm checking whether Quorvane is currently running on this computer . . .",
+                                   "I will now run the Quorvane 5.2 Updater and end Patchwell. . ."}));
+    EXPECT_TRUE(log.contains("Play Searching"));
+    EXPECT_GE(passes.count, 6 * kPausePasses) << "five pauses while searching and one after the close request";
+    EXPECT_TRUE(product.waitForExit());
+    EXPECT_TRUE(boxes.empty());
+    expectStartedAndUnloading();
+    EXPECT_FALSE(objMerlin->Visible());
+    // Beside the window: 252 pixels right of and 42 below its corner.
+    const QPoint corner = window.frameGeometry().topLeft();
+    EXPECT_EQ(objMerlin->Left(), corner.x() + 252);
+    EXPECT_EQ(objMerlin->Top(), corner.y() + 42);
+}
+
+TEST_F(InstallHandoffWithAssistantTest, StepsOutOfTheMessageBoxsWayWhenItStandsInIt)
+{
+    // The screen is 1024 pixels high: the box's band runs from 324 to 585
+    // pixels down, and the assistant steps up to 377.
+    const struct {
+        int windowTop;
+        int topDuringBox;
+    } cases[] = {{400, 377}, {100, 142}, {282, 377}, {543, 377}, {544, 586}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windowTop);
+        window.move(200, c.windowTop);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().top() == c.windowTop; }, 5000));
+        ProductStandin product({"--ignore-close"});
+        boxes.clear();
+        intClosing = 0;
+        tmrUnload.stop();
+        int topDuringBox = -1;
+        answer = [&](const MessageBoxRequest& request) {
+            EXPECT_EQ(request.prompt, kUnableToClose);
+            // The move is not waited for; give the glide its time.
+            static_cast<void>(QTest::qWaitFor([&] { return objMerlin->Top() == c.topDuringBox; }, 5000));
+            topDuringBox = objMerlin->Top();
+            EXPECT_EQ(objMerlin->Left(), 200 + 252);
+            product.endByHand();
+            return int(vbRetry);
+        };
+        handoff().cmdInstall_Click();
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(topDuringBox, c.topDuringBox);
+        EXPECT_TRUE(updaterStarted());
+        QFile::remove(updater + ".started");
+    }
+}
+
+TEST_F(InstallHandoffWithAssistantTest, ACloseRequestWhileItSpeaksOrSearchesStopsTheHandoff)
+{
+    for (const QString moment : {"Speak", "Play Searching"}) {
+        SCOPED_TRACE(qPrintable(moment));
+        ProductStandin product;
+        intClosing = 0;
+        tmrUnload.stop();
+        log.clear();
+        onRequest = [&](const QString& request) {
+            if (request == moment)
+                closeBox();
+        };
+        handoff().cmdInstall_Click();
+        onRequest = nullptr;
+
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(updaterStayedIdle());
+        EXPECT_TRUE(product.running()) << "the product was asked to close";
+        EXPECT_EQ(log.count("Speak"), 1) << "only the first words were spoken";
+        EXPECT_EQ(log.contains("Play Searching"), moment == "Play Searching");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !objMerlin->Visible(); }, 5000));
+    }
+}
+
+TEST_F(InstallHandoffWithAssistantTest, SwitchedOffItIsSilencedButNeverShownAndNothingPauses)
+{
+    strShowWizard = "0";
+    EventPasses passes;
+    handoff().cmdInstall_Click();
+
+    EXPECT_EQ(passes.count, 0);
+    EXPECT_FALSE(log.contains("visible")) << qPrintable(log.join(", "));
+    EXPECT_FALSE(log.contains("Speak"));
+    EXPECT_TRUE(spoken.isEmpty());
     expectStartedAndUnloading();
 }
 
