@@ -8,6 +8,7 @@
 #include "settings/ProgramState.h"
 #include "settings/Registry.h"
 #include "wizard/assistant/Assistant.h"
+#include "wizard/assistant/AssistantWait.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -72,16 +73,6 @@ void InstallHandoff::PlaceAssistant(AssistantCharacter& character) const
     const double leftTwips = static_cast<double>(corner.x()) * kTwipsPerPixel;
     character.SetTop(RoundHalfEven(topTwips / kTwipsPerPixel - 33 + 175 - 100));
     character.SetLeft(RoundHalfEven(leftTwips / kTwipsPerPixel - 78 + 430 - 100));
-}
-
-void InstallHandoff::WaitUntilHidden(AssistantCharacter& character)
-{
-    // The character's own timers drive it; this one only makes sure that the
-    // loop looks at Visible again now and then even if nothing else happens.
-    QTimer wake;
-    wake.start(50);
-    while (character.Visible())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void InstallHandoff::MoveAssistantOutOfTheWay() const

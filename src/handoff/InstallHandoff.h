@@ -77,8 +77,6 @@ private:
     AssistantCharacter* Character() const;
     /// Puts the character beside the main window, as before every Show.
     void PlaceAssistant(AssistantCharacter& character) const;
-    /// Lets window events run until the character has hidden itself.
-    static void WaitUntilHidden(AssistantCharacter& character);
     /// Moves the character up when it stands where a message box will appear.
     void MoveAssistantOutOfTheWay() const;
     /// Starts strUpdateFile; on failure tells the user why.

@@ -3,9 +3,8 @@
 #include "wizard/frmPatchwell.h"
 #include "wizard/assistant/Assistant.h"
 #include "wizard/assistant/AssistantPlacement.h"
+#include "wizard/assistant/AssistantWait.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 
 
 namespace patchwell {
@@ -14,12 +13,6 @@ AssistantPlace SpokenStepPlace(const frmPatchwell& form, int dx, int dy)
     // The window's edges in twips, as the window system reports them.
     const QPoint corner = form.frameGeometry().topLeft();
     return AssistantPlace{AssistantLeft(corner.x() * 15.0, dx), AssistantTop(corner.y() * 15.0, dy)};
-}
-
-void WaitUntilHidden(AssistantCharacter& character)
-{
-    while (character.Visible())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 bool SpokenStep(frmPatchwell& form, int dx, int dy, const std::function<void(AssistantCharacter&)>& requests)

@@ -23,8 +23,5 @@ AssistantPlace SpokenStepPlace(const frmPatchwell& form, int dx, int dy);
 /// itself. Returns false when the window is closing: the page stops there.
 bool SpokenStep(frmPatchwell& form, int dx, int dy, const std::function<void(AssistantCharacter&)>& requests);
 
-/// Lets window events run until the character reports itself hidden.
-void WaitUntilHidden(AssistantCharacter& character);
-
 
 } // namespace patchwell

@@ -8,6 +8,7 @@
 #include "wizard/frmPatchwell.h"
 #include "wizard/assistant/Assistant.h"
 #include "wizard/assistant/AssistantPlacement.h"
+#include "wizard/assistant/AssistantWait.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -187,7 +187,7 @@ void frmPatchwell::ShowStep(std::int16_t intStep)
 
 bool frmPatchwell::AssistantOn() const
 {
-    return objMerlin != nullptr && WholeNumberValue(strShowWizard) == 1;
+    return objMerlin != nullptr && NumberValue(strShowWizard) == 1.0;
 }
 
 void frmPatchwell::tmrLoad_Timer()
@@ -229,6 +229,10 @@ void frmPatchwell::cmdNext_Click()
 
 void frmPatchwell::cmdInstall_Click()
 {
+    // The hand-off ends the program; while it waits, the pages must not move on.
+    cmdNext->setEnabled(false);
+    cmdBack->setEnabled(false);
+    cmdConfig->setEnabled(false);
     handoff_->cmdInstall_Click();
 }
 

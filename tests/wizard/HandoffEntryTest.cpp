@@ -39,6 +39,8 @@ TEST_F(HandoffEntry, InstallOnPageTwoStartsTheWaitingUpdate)
     EXPECT_EQ(form->intClosing, 1);
     EXPECT_FALSE(form->cmdInstall->isEnabled());
     EXPECT_FALSE(form->cmdCancel->isEnabled());
+    EXPECT_FALSE(form->cmdNext->isEnabled()); // the pages cannot move on during the hand-off
+    EXPECT_FALSE(form->cmdBack->isEnabled());
 }
 
 TEST_F(HandoffEntry, FinishAfterAnUpdateRunsTheAfterUpdateProgram)
