@@ -1,4 +1,5 @@
 // Starting a program: the path is the program, never a command line.
+#include "common/CurrentFolder.h"
 #include "common/TempFolder.h"
 #include "platform/ProcessStart.h"
 
@@ -19,20 +20,6 @@ void makeExecutable(const QString& path)
 {
     ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser));
 }
-
-/// The current folder for one test.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const QString& path)
-        : saved_(QDir::currentPath())
-    {
-        EXPECT_TRUE(QDir::setCurrent(path));
-    }
-    ~CurrentFolder() { QDir::setCurrent(saved_); }
-
-private:
-    QString saved_;
-};
 
 TEST(StartProgram, RunsThePathAsItIsWithBlanksAndShellCharacters)
 {

@@ -1,3 +1,4 @@
+#include "common/CurrentFolder.h"
 #include "common/TempFolder.h"
 #include "settings/modFolder.h"
 
@@ -55,20 +56,6 @@ QString answerDialog(Call call, const std::function<void(QFileDialog&)>& user)
     EXPECT_TRUE(answered);
     return result;
 }
-
-/// The current folder for one test.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const QString& path)
-        : saved_(QDir::currentPath())
-    {
-        EXPECT_TRUE(QDir::setCurrent(path));
-    }
-    ~CurrentFolder() { QDir::setCurrent(saved_); }
-
-private:
-    QString saved_;
-};
 
 TEST(BrowseFile, OffersProgramsAndReturnsTheChosenFilesFullPath)
 {
