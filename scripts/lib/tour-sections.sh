@@ -9,6 +9,8 @@ for section in "$@"; do
   case $section in
     # The assistant alone, at the natural pace whatever PATCHWELL_ASSISTANT_PACE says.
     assistant) build/bin/patchwell-tour --out "$out" assistant ;;
+    # The main window's transfer frame during and after a download.
+    transfer) build/bin/patchwell-tour --out "$out" transfer ;;
     # The real program on a sample installation, driven as a user would.
     wizard)
       openbox >/dev/null 2>&1 &

@@ -47,6 +47,8 @@ TransferFrame::TransferFrame(QWidget* parent) : QGroupBox(parent)
     setTitle(QStringLiteral("Progression"));
     setFont(weightOnly(QFont::Bold));
     setGeometry(twipsRect(2370, 1680, 4455, 1335));
+    // A frame paints its own face: the page labels it covers do not show through.
+    setAutoFillBackground(true);
 
     // Created from the bottom of the stacking order up: a later sibling lies above.
     lblTime_ = makeLabel(this, "lbl_Time", twipsRect(120, 960, 3735, 255), Qt::AlignLeft);

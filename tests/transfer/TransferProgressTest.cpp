@@ -39,6 +39,7 @@ protected:
 TEST_F(TransferProgressTest, TheFrameIsBuiltAsLaidOut)
 {
     EXPECT_EQ(frame->objectName(), "frmTransfert");
+    EXPECT_TRUE(frame->autoFillBackground()); // it hides the page labels behind it
     EXPECT_EQ(frame->parentWidget(), &window);
     EXPECT_EQ(frame->title(), "Progression");
     EXPECT_TRUE(frame->font().bold());

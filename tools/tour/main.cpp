@@ -6,6 +6,7 @@
 // files into FOLDER. Exits non-zero when a section found something wrong.
 #include "AssistantTour.h"
 #include "Tour.h"
+#include "TransferTour.h"
 
 #include <QApplication>
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
 
     const TourSection sections[] = {
         {"assistant", runAssistantTour},
+        {"transfer", runTransferTour},
     };
 
     Tour tour(out);
