@@ -7,14 +7,9 @@
 namespace patchwell::assistant {
 
 CharacterWindow::CharacterWindow()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(nullptr, kAssistantWindowFlags)
 {
-    setObjectName(QStringLiteral("assistantCharacter"));
-    setWindowTitle(QStringLiteral("Assistant"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_X11DoNotAcceptFocus);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
+    prepareAssistantWindow(this, QStringLiteral("assistantCharacter"));
 }
 
 void CharacterWindow::setFrame(const QImage& solid, const QRegion& shape)

@@ -1,5 +1,7 @@
 #include "wizard/assistant/SpeechBalloon.h"
 
+#include "wizard/assistant/X11WindowHints.h"
+
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QPainter>
@@ -55,15 +57,10 @@ QFont balloonFont()
 } // namespace
 
 SpeechBalloon::SpeechBalloon()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr, kAssistantWindowFlags),
       font_(balloonFont())
 {
-    setObjectName(QStringLiteral("assistantBalloon"));
-    setWindowTitle(QStringLiteral("Assistant"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_X11DoNotAcceptFocus);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
+    prepareAssistantWindow(this, QStringLiteral("assistantBalloon"));
     setFont(font_);
 }
 
