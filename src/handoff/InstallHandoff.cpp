@@ -6,9 +6,9 @@
 #include "platform/ProgramExit.h"
 #include "settings/NumberText.h"
 #include "settings/ProgramState.h"
-#include "settings/Registry.h"
-#include "wizard/assistant/Assistant.h"
-#include "wizard/assistant/AssistantWait.h"
+#include "platform/Registry.h"
+#include "assistant/Assistant.h"
+#include "assistant/AssistantWait.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

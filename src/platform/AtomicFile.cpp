@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace patchwell::platform {
+namespace patchwell {
 
 FileWriteResult replaceFileContents(const std::filesystem::path& target, std::string_view bytes)
 {
@@ -47,4 +47,4 @@ bool readWholeFile(const std::filesystem::path& file, std::string& bytes)
     return ok;
 }
 
-} // namespace patchwell::platform
+} // namespace patchwell

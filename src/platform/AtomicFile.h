@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace patchwell::platform {
+namespace patchwell {
 
 /// Why a file could not be replaced; empty when it was.
 struct FileWriteResult {
@@ -29,4 +29,4 @@ FileWriteResult replaceFileContents(const std::filesystem::path& target, std::st
 /// Reads a whole file into `bytes`. Returns false when it cannot be opened or read.
 bool readWholeFile(const std::filesystem::path& file, std::string& bytes);
 
-} // namespace patchwell::platform
+} // namespace patchwell

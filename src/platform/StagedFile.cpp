@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace patchwell::platform {
+namespace patchwell {
 namespace {
 
 namespace fs = std::filesystem;
@@ -274,4 +274,4 @@ bool StagedFile::Commit(std::string& reason)
     return true;
 }
 
-} // namespace patchwell::platform
+} // namespace patchwell

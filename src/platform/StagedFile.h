@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace patchwell::platform {
+namespace patchwell {
 
 /// Writes the new contents of a file beside it and puts them in its place only
 /// on Commit(), with one rename: until then the file that was there (if any) is
@@ -75,4 +75,4 @@ private:
     std::size_t buffered_ = 0;
 };
 
-} // namespace patchwell::platform
+} // namespace patchwell

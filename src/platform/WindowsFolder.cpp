@@ -1,7 +1,5 @@
 #include "platform/WindowsFolder.h"
 
-#include "platform/ProfileText.h"
-
 #include <QDir>
 #include <QStandardPaths>
 
@@ -13,11 +11,6 @@ QString GetWindowsDirectory()
     if (!fromEnvironment.isEmpty())
         return QDir::cleanPath(fromEnvironment);
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/patchwell/windows");
-}
-
-QString GetProfileString(const QString& section, const QString& key)
-{
-    return GetPrivateProfileString(section, key, GetWindowsDirectory() + QStringLiteral("/win.ini"));
 }
 
 } // namespace patchwell

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-/// The Windows folder and its profile, WIN.INI.
+/// The Windows folder.
 ///
 /// This platform has no Windows folder, so the program keeps one of its own: the
 /// folder named by the environment variable WINDIR when it is set, otherwise
@@ -14,9 +14,5 @@ namespace patchwell {
 
 /// The Windows folder, without a trailing separator.
 QString GetWindowsDirectory();
-
-/// The value of `key` in `section` of WIN.INI, or "" when absent; at most 254
-/// characters, as the platform's profile read gives them.
-QString GetProfileString(const QString& section, const QString& key);
 
 } // namespace patchwell

@@ -1,5 +1,7 @@
 #include "platform/X11Windows.h"
 
+#include "platform/X11Atom.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -60,13 +62,7 @@ public:
     bool ok() const { return connection_ != nullptr; }
     xcb_connection_t* connection() const { return connection_; }
 
-    xcb_atom_t atom(const char* name) const
-    {
-        const xcb_intern_atom_cookie_t cookie =
-            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-        const XcbPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookie, nullptr));
-        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
+    xcb_atom_t atom(const char* name) const { return InternAtom(connection_, name); }
 
     std::vector<xcb_window_t> roots() const
     {

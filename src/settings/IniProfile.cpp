@@ -18,12 +18,12 @@ std::string readProfileString(const std::filesystem::path& file, std::string_vie
                               std::string_view defaultValue, std::size_t bufferSize)
 {
     std::string text;
-    if (!platform::readWholeFile(file, text))
+    if (!readWholeFile(file, text))
         text.clear();
     return profileString(text, upToNul(section), upToNul(key), defaultValue, bufferSize);
 }
 
-platform::FileWriteResult writeProfileString(const std::filesystem::path& file, std::string_view section,
+FileWriteResult writeProfileString(const std::filesystem::path& file, std::string_view section,
                                              std::string_view key, std::string_view value)
 {
     section = upToNul(section);
@@ -34,9 +34,9 @@ platform::FileWriteResult writeProfileString(const std::filesystem::path& file, 
 
     std::string text;
     std::error_code ec;
-    if (std::filesystem::exists(file, ec) && !platform::readWholeFile(file, text))
+    if (std::filesystem::exists(file, ec) && !readWholeFile(file, text))
         return {false, "cannot read " + file.string()};
-    return platform::replaceFileContents(file, withValue(text, section, key, value));
+    return replaceFileContents(file, withValue(text, section, key, value));
 }
 
 } // namespace patchwell::ini

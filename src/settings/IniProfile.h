@@ -20,7 +20,7 @@ std::string readProfileString(const std::filesystem::path& file, std::string_vie
 /// section when missing, and replaces the file atomically. Names and the value are
 /// C strings: each ends at its first NUL. Fails, with a reason, when the names or
 /// the value cannot be stored as one entry, or the file cannot be read or replaced.
-platform::FileWriteResult writeProfileString(const std::filesystem::path& file, std::string_view section,
+FileWriteResult writeProfileString(const std::filesystem::path& file, std::string_view section,
                                              std::string_view key, std::string_view value);
 
 } // namespace patchwell::ini

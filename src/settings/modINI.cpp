@@ -78,7 +78,7 @@ QString ReadIni(const QString& strFile, const QString& strSection, const QString
     return expandDataPath(value);
 }
 
-platform::FileWriteResult StoreIniValue(const QString& strFile, const QString& strSection, const QString& strKey,
+FileWriteResult StoreIniValue(const QString& strFile, const QString& strSection, const QString& strKey,
                                         const QString& strValue)
 {
     const QString stored = IsRelativePathKey(strKey) ? contractDataPath(strValue) : strValue;

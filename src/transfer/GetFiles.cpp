@@ -75,8 +75,8 @@ bool GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& st
 
     const bool existed = QFileInfo::exists(strNewFile);
     std::string reason;
-    const std::unique_ptr<platform::StagedFile> local =
-        platform::StagedFile::Create(QFile::encodeName(strNewFile).toStdString(), reason);
+    const std::unique_ptr<StagedFile> local =
+        StagedFile::Create(QFile::encodeName(strNewFile).toStdString(), reason);
     if (!local) {
         remote.reset();
         tellCannotCreate(strNewFile, shown(reason));

@@ -1,9 +1,9 @@
 #include "wizard/SpokenStep.h"
 
 #include "wizard/frmPatchwell.h"
-#include "wizard/assistant/Assistant.h"
-#include "wizard/assistant/AssistantPlacement.h"
-#include "wizard/assistant/AssistantWait.h"
+#include "assistant/Assistant.h"
+#include "assistant/AssistantPlacement.h"
+#include "assistant/AssistantWait.h"
 
 
 

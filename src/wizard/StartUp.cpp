@@ -3,14 +3,14 @@
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
-#include "platform/ProfileText.h"
+#include "settings/ProfileText.h"
 #include "platform/ProgramExit.h"
 #include "platform/WindowsFolder.h"
 #include "settings/NumberText.h"
 #include "settings/ProgramState.h"
 #include "settings/modINI.h"
 #include "wizard/frmPatchwell.h"
-#include "wizard/assistant/Assistant.h"
+#include "assistant/Assistant.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,13 +63,13 @@ QString SeeConfigOf(const QString& settingsFile)
 }
 
 /// Copies the defaults file over the user settings file, in one piece.
-platform::FileWriteResult CopyDefaultsToUserFile()
+FileWriteResult CopyDefaultsToUserFile()
 {
     const QString& folder = programState().strAppPath;
     std::string bytes;
-    if (!platform::readWholeFile(QFile::encodeName(folder + kDefaultSettingsFile).toStdString(), bytes))
+    if (!readWholeFile(QFile::encodeName(folder + kDefaultSettingsFile).toStdString(), bytes))
         return {false, "the defaults file cannot be read"};
-    return platform::replaceFileContents(QFile::encodeName(folder + kUserSettingsFile).toStdString(), bytes);
+    return replaceFileContents(QFile::encodeName(folder + kUserSettingsFile).toStdString(), bytes);
 }
 
 /// Chooses the settings file in use. Returns false when the program ended.
@@ -88,7 +88,7 @@ bool ChooseSettingsFile()
         EndProgram(kStartUpFailed);
         return false;
     }
-    if (const platform::FileWriteResult copied = CopyDefaultsToUserFile(); !copied) {
+    if (const FileWriteResult copied = CopyDefaultsToUserFile(); !copied) {
         MsgBox(QStringLiteral("The default settings could not be copied to ") + state.strAppPath + kUserSettingsFile
                    + QStringLiteral(" (") + QString::fromStdString(copied.reason)
                    + QStringLiteral(").  Patchwell will use the default settings for this run."),

@@ -6,9 +6,9 @@
 #include "transfer/VersionNumber.h"
 #include "wizard/SpokenStep.h"
 #include "wizard/frmPatchwell.h"
-#include "wizard/assistant/Assistant.h"
-#include "wizard/assistant/AssistantPlacement.h"
-#include "wizard/assistant/AssistantWait.h"
+#include "assistant/Assistant.h"
+#include "assistant/AssistantPlacement.h"
+#include "assistant/AssistantWait.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "platform/ProgramExit.h"
 #include "settings/NumberText.h"
 #include "settings/ProgramState.h"
-#include "settings/Registry.h"
+#include "platform/Registry.h"
 #include "settings/modINI.h"
 #include "transfer/TransferFrame.h"
 #include "transfer/TransferProgress.h"
@@ -13,7 +13,7 @@
 #include "wizard/StartUp.h"
 #include "wizard/WindowLayout.h"
 #include "wizard/WizardPages.h"
-#include "wizard/assistant/Assistant.h"
+#include "assistant/Assistant.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

@@ -1,13 +1,15 @@
 // The installation hand-off on a real X server, with the product stand-in as
 // the running product and a script as its updater.
 #include "common/ProductStandin.h"
+#include "common/MessageBoxes.h"
 #include "common/TempFolder.h"
 #include "handoff/InstallHandoff.h"
+#include "platform/X11Atom.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramExit.h"
 #include "settings/ProgramState.h"
-#include "wizard/assistant/Assistant.h"
-#include "wizard/assistant/SpeechBalloon.h"
+#include "assistant/Assistant.h"
+#include "assistant/SpeechBalloon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,13 +40,7 @@ const QString kUnableToClose = QStringLiteral(
 bool KeptAbove(const QWidget& widget)
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    auto atom = [connection](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return result;
-    };
+    auto atom = [connection](const char* name) { return InternAtom(connection, name); };
     const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         connection,
@@ -84,19 +80,11 @@ protected:
         programState().strInstallVersion = "5.2";
         programState().strUpdateFile = updater;
 
-        setMessageBoxHandler([this](const MessageBoxRequest& request) {
-            boxes.push_back(request);
-            if (answer)
-                return answer(request);
-            // Unasked-for boxes are cancelled, so that a fault cannot loop.
-            return request.buttons() == vbRetryCancel ? int(vbCancel) : int(vbOK);
-        });
         setProgramExitHandler([this](int code) { exits.push_back(code); });
     }
 
     void TearDown() override
     {
-        setMessageBoxHandler({});
         setProgramExitHandler({});
         programState() = ProgramState();
     }
@@ -142,8 +130,7 @@ protected:
     QString strShowWizard = "0";
     AssistantCharacter* objMerlin = nullptr;
 
-    std::vector<MessageBoxRequest> boxes;
-    std::function<int(const MessageBoxRequest&)> answer;
+    MessageBoxes boxes;
     std::vector<int> exits;
 };
 
@@ -171,8 +158,8 @@ TEST_F(InstallHandoffTest, ClosesTheRunningProductThenStartsTheUpdater)
     handoff().cmdInstall_Click();
 
     EXPECT_TRUE(product.waitForExit()) << "the product was not asked to close";
-    EXPECT_TRUE(boxes.empty()) << "a product that closes within the pause needs no message: "
-                               << qPrintable(boxes.empty() ? QString() : boxes.front().prompt);
+    EXPECT_TRUE(boxes.shown.empty()) << "a product that closes within the pause needs no message: "
+                               << qPrintable(boxes.shown.empty() ? QString() : boxes.shown.front().prompt);
     expectStartedAndUnloading();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window)) << "the main window stays on the screen";
     EXPECT_FALSE(KeptAbove(window)) << "the main window is still kept on top";
@@ -198,7 +185,7 @@ TEST_F(InstallHandoffTest, WithoutTheProductRunningStartsTheUpdaterAtOnce)
         counter.stop();
 
         EXPECT_EQ(eventPasses, 0);
-        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(boxes.shown.empty());
         expectStartedAndUnloading();
     }
     QTest::qWait(200);
@@ -209,15 +196,15 @@ TEST_F(InstallHandoffTest, ARefusingProductIsAskedForUntilTheUserHasClosedIt)
 {
     ProductStandin product({"--ignore-close"});
     InstallHandoff installer = handoff();
-    answer = [&](const MessageBoxRequest& request) {
+    boxes.answer = [&](const MessageBoxRequest& request) {
         EXPECT_EQ(request.prompt, kUnableToClose);
         EXPECT_EQ(request.buttons(), vbRetryCancel);
         EXPECT_EQ(request.icon(), vbInformation);
         EXPECT_EQ(request.title, "Patchwell");
-        if (boxes.size() == 1) {
+        if (boxes.shown.size() == 1) {
             // Install cannot run the hand-off a second time meanwhile.
             installer.cmdInstall_Click();
-            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes.shown.size(), 1);
         } else {
             product.endByHand();
         }
@@ -225,7 +212,7 @@ TEST_F(InstallHandoffTest, ARefusingProductIsAskedForUntilTheUserHasClosedIt)
     };
     installer.cmdInstall_Click();
 
-    EXPECT_EQ(boxes.size(), 2u) << "Retry while the product still runs asks again";
+    EXPECT_EQ(boxes.shown.size(), 2) << "Retry while the product still runs asks again";
     EXPECT_TRUE(product.errorOutput().contains("close request refused"));
     expectStartedAndUnloading();
 }
@@ -233,11 +220,11 @@ TEST_F(InstallHandoffTest, ARefusingProductIsAskedForUntilTheUserHasClosedIt)
 TEST_F(InstallHandoffTest, CancelInTheUnableToCloseBoxEndsAtOnceAndStartsNothing)
 {
     ProductStandin product({"--ignore-close"});
-    answer = [](const MessageBoxRequest&) { return int(vbCancel); };
+    boxes.answer = [](const MessageBoxRequest&) { return int(vbCancel); };
     handoff().cmdInstall_Click();
 
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes.front().prompt, kUnableToClose);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown.front().prompt, kUnableToClose);
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_EQ(intClosing, 0);
     EXPECT_FALSE(tmrUnload.isActive()) << "ending at once does not go through the unload";
@@ -262,15 +249,15 @@ TEST_F(InstallHandoffTest, AnUpdaterThatCannotStartIsReportedAndPatchwellEnds)
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.file));
         programState().strUpdateFile = c.file;
-        boxes.clear();
+        boxes.shown.clear();
         intClosing = 0;
         tmrUnload.stop();
         handoff().cmdInstall_Click();
 
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes.front().prompt, c.message);
-        EXPECT_EQ(boxes.front().style, vbOKOnly | vbCritical);
-        EXPECT_EQ(boxes.front().title, "Patchwell");
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown.front().prompt, c.message);
+        EXPECT_EQ(boxes.shown.front().style, vbOKOnly | vbCritical);
+        EXPECT_EQ(boxes.shown.front().title, "Patchwell");
         // Patchwell ends through its ordinary unload.
         EXPECT_EQ(intClosing, 1);
         EXPECT_TRUE(tmrUnload.isActive());
@@ -293,13 +280,13 @@ TEST_F(InstallHandoffTest, ACloseRequestDuringAWaitStopsTheHandoffBeforeAnything
     handoff().cmdInstall_Click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return product.errorOutput().contains("close request refused"); }, 5000))
         << "the product had been asked to close before the pause";
-    EXPECT_TRUE(boxes.empty()) << "no Retry box once the window is closing";
+    EXPECT_TRUE(boxes.shown.empty()) << "no Retry box once the window is closing";
     EXPECT_TRUE(updaterStayedIdle());
 
     // Already closing when the hand-off reaches its first checkpoint.
     ProductStandin second;
     handoff().cmdInstall_Click();
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.shown.empty());
     EXPECT_TRUE(updaterStayedIdle());
     EXPECT_TRUE(second.running()) << "the product was asked to close";
 }
@@ -319,10 +306,10 @@ TEST_F(InstallHandoffTest, ACloseRequestThatCannotBePostedIsReportedAndTheUpdate
     };
     handoff(functions).cmdInstall_Click();
 
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes.front().prompt, "Error posting message.");
-    EXPECT_EQ(boxes.front().style, vbOKOnly);
-    EXPECT_EQ(boxes.front().title, "Patchwell");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown.front().prompt, "Error posting message.");
+    EXPECT_EQ(boxes.shown.front().style, vbOKOnly);
+    EXPECT_EQ(boxes.shown.front().title, "Patchwell");
     expectStartedAndUnloading();
 }
 
@@ -393,7 +380,7 @@ TEST_F(InstallHandoffWithAssistantTest, SearchesWhileItPausesThenAnnouncesTheUpd
     EXPECT_TRUE(log.contains("Play Searching"));
     EXPECT_GE(passes.count, 6 * kPausePasses) << "five pauses while searching and one after the close request";
     EXPECT_TRUE(product.waitForExit());
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.shown.empty());
     expectStartedAndUnloading();
     EXPECT_FALSE(objMerlin->Visible());
     // Beside the window: 252 pixels right of and 42 below its corner.
@@ -415,11 +402,11 @@ TEST_F(InstallHandoffWithAssistantTest, StepsOutOfTheMessageBoxsWayWhenItStandsI
         window.move(200, c.windowTop);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().top() == c.windowTop; }, 5000));
         ProductStandin product({"--ignore-close"});
-        boxes.clear();
+        boxes.shown.clear();
         intClosing = 0;
         tmrUnload.stop();
         int topDuringBox = -1;
-        answer = [&](const MessageBoxRequest& request) {
+        boxes.answer = [&](const MessageBoxRequest& request) {
             EXPECT_EQ(request.prompt, kUnableToClose);
             // The move is not waited for; give the glide its time.
             static_cast<void>(QTest::qWaitFor([&] { return objMerlin->Top() == c.topDuringBox; }, 5000));
@@ -429,7 +416,7 @@ TEST_F(InstallHandoffWithAssistantTest, StepsOutOfTheMessageBoxsWayWhenItStandsI
             return int(vbRetry);
         };
         handoff().cmdInstall_Click();
-        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes.shown.size(), 1);
         EXPECT_EQ(topDuringBox, c.topDuringBox);
         EXPECT_TRUE(updaterStarted());
         QFile::remove(updater + ".started");
@@ -451,7 +438,7 @@ TEST_F(InstallHandoffWithAssistantTest, ACloseRequestWhileItSpeaksOrSearchesStop
         handoff().cmdInstall_Click();
         onRequest = nullptr;
 
-        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(boxes.shown.empty());
         EXPECT_TRUE(updaterStayedIdle());
         EXPECT_TRUE(product.running()) << "the product was asked to close";
         EXPECT_EQ(log.count("Speak"), 1) << "only the first words were spoken";

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "common/FileSizeLimit.h"
+#include "common/NativePath.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,9 @@
 #include <thread>
 #include <unistd.h>
 
-using patchwell::platform::replaceFileContents;
+using patchwell::replaceFileContents;
 
 namespace {
-
-std::filesystem::path pathOf(const QString& file)
-{
-    return std::filesystem::path(file.toStdString());
-}
 
 // The wrapper passes the staged file's outcome on: the new contents, or the
 // reason and the old file untouched (the cases themselves are in StagedFileTest).
@@ -36,7 +32,7 @@ TEST(AtomicFile, ReplacesTheWholeFileOrSaysWhyNot)
     EXPECT_FALSE(refused);
     EXPECT_EQ(QString::fromStdString(refused.reason), "the folder " + folder.file("missing") + " does not exist");
 
-    patchwell::platform::FileWriteResult full;
+    patchwell::FileWriteResult full;
     {
         const FileSizeLimit limit(4096);
         full = replaceFileContents(pathOf(folder.file("a.ini")), std::string(64 * 1024, 'x'));

@@ -1,6 +1,7 @@
 #include "platform/StagedFile.h"
 
 #include "common/FileSizeLimit.h"
+#include "common/NativePath.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,9 @@
 #include <string>
 #include <sys/stat.h>
 
-using patchwell::platform::StagedFile;
+using patchwell::StagedFile;
 
 namespace {
-
-std::filesystem::path pathOf(const QString& file)
-{
-    return std::filesystem::path(file.toStdString());
-}
 
 mode_t modeOf(const QString& file)
 {

@@ -2,6 +2,7 @@
 // stand-in's Qt windows, and raw windows made here where a test needs
 // properties that Qt would not set.
 #include "common/ProductStandin.h"
+#include "platform/X11Atom.h"
 #include "platform/X11Windows.h"
 
 #include <xcb/xcb.h>
@@ -51,15 +52,7 @@ public:
     void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
 
 private:
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return result;
-    }
+    xcb_atom_t atom(const char* name) { return InternAtom(connection_, name); }
 
     xcb_connection_t* connection_;
     xcb_window_t root_ = 0;

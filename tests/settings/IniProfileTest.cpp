@@ -1,5 +1,6 @@
 #include "settings/IniProfile.h"
 
+#include "common/NativePath.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,6 @@
 using namespace patchwell::ini;
 
 namespace {
-
-std::filesystem::path pathOf(const QString& file)
-{
-    return std::filesystem::path(file.toStdString());
-}
 
 std::string read(const QString& file, const char* section, const char* key)
 {

@@ -2,6 +2,7 @@
 #include "settings/ProgramState.h"
 #include "settings/modINI.h"
 
+#include "common/MessageBoxes.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,9 @@ protected:
     {
         dataPath = folder.path() + "/Data/";
         programState().strDataPath = dataPath;
-        previousHandler = setMessageBoxHandler([this](const MessageBoxRequest& request) {
-            boxes.push_back(request);
-            return int(vbOK);
-        });
     }
     void TearDown() override
     {
-        setMessageBoxHandler(previousHandler);
         programState() = ProgramState{};
     }
 
@@ -34,8 +30,7 @@ protected:
 
     TempFolder folder;
     QString dataPath;
-    std::vector<MessageBoxRequest> boxes;
-    MessageBoxHandler previousHandler;
+    MessageBoxes boxes;
 };
 
 TEST_F(ModIni, MissingThingsAndEmptyValuesReadAsEmpty)
@@ -137,22 +132,22 @@ TEST_F(ModIni, AFailedWriteTellsTheUserOnceAndReturnsFalse)
 {
     const QString missingFolder = folder.file("missing/Settings.ini");
     EXPECT_FALSE(WriteIni(missingFolder, "S", "k", "v"));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, "Erreur");
-    EXPECT_EQ(boxes[0].prompt, QString::fromUtf8("L'édition du fichier a échoué."));
-    EXPECT_EQ(boxes[0].style, vbCritical | vbOKOnly);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].title, "Erreur");
+    EXPECT_EQ(boxes.shown[0].prompt, QString::fromUtf8("L'édition du fichier a échoué."));
+    EXPECT_EQ(boxes.shown[0].style, vbCritical | vbOKOnly);
 
     // The caller carries on: each failing write shows its own box, good ones none.
     EXPECT_FALSE(WriteIni(missingFolder, "S", "j", "v"));
     EXPECT_TRUE(WriteIni(ini(), "S", "k", "v"));
-    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes.shown.size(), 2);
 }
 
 TEST_F(ModIni, AValueThatWouldAddLinesIsRefused)
 {
     folder.write("Settings.ini", "[Patchwell]\nHOST=a\n");
     EXPECT_FALSE(WriteIni(ini(), "Patchwell", "HOST", "b\r\nPASS=evil"));
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(folder.read("Settings.ini"), "[Patchwell]\nHOST=a\n");
 }
 

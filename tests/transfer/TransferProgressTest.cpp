@@ -1,5 +1,6 @@
 // The transfer frame as built, and what the progress display writes into it.
 #include "TransferTestSupport.h"
+#include "common/Wait.h"
 
 #include "transfer/TransferFrame.h"
 #include "transfer/TransferProgress.h"
@@ -195,7 +196,7 @@ TEST_F(TransferProgressTest, FastBlocksAreDrawnOncePerFrameAndNeverLag)
     }
     EXPECT_LT(drawnValues, 200);
     // Within a frame the last values are on screen without any further call.
-    QTRY_COMPARE_WITH_TIMEOUT(frame->Lbl_FileSize()->text(), QString("819.2Kb / 819.2 Kb"), 200);
+    ASSERT_TRUE(WaitUntil([&] { return frame->Lbl_FileSize()->text() == QString("819.2Kb / 819.2 Kb"); }, 200));
     EXPECT_EQ(frame->Percent()->text(), "100 %");
 
     progress->ProgressBar(4096 * 200, 4096, "Update.exe");

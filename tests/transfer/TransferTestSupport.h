@@ -2,9 +2,9 @@
 
 // What the transfer tests share: a clean program state, a settings file for the
 // connect, and message boxes answered and recorded instead of shown.
+#include "common/MessageBoxes.h"
 #include "common/TempFolder.h"
 
-#include "platform/MessageBox.h"
 #include "settings/ProgramState.h"
 #include "settings/modINI.h"
 
@@ -15,26 +15,6 @@
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
-
-/// Records every message box and answers it with a fixed button.
-class MessageBoxes {
-public:
-    explicit MessageBoxes(int answer = patchwell::vbOK)
-    {
-        previous_ = patchwell::setMessageBoxHandler([this, answer](const patchwell::MessageBoxRequest& request) {
-            shown.append(request);
-            return answer;
-        });
-    }
-    ~MessageBoxes() { patchwell::setMessageBoxHandler(previous_); }
-    MessageBoxes(const MessageBoxes&) = delete;
-    MessageBoxes& operator=(const MessageBoxes&) = delete;
-
-    QList<patchwell::MessageBoxRequest> shown;
-
-private:
-    patchwell::MessageBoxHandler previous_;
-};
 
 /// Each test starts from the program state as the program starts.
 class TransferTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The two ways into the installation hand-off from the wizard: Install on page 2
 // for a downloaded update that waits, and Finish after an update run.
 #include "settings/modINI.h"
+#include "common/Wait.h"
 
 #include "WizardTestSupport.h"
 
@@ -34,8 +35,8 @@ TEST_F(HandoffEntry, InstallOnPageTwoStartsTheWaitingUpdate)
     next();
     ASSERT_TRUE(form->cmdInstall->isEnabled());
     QTest::mouseClick(form->cmdInstall, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(started(updater), 10000);
-    QTRY_VERIFY(install.ended());
+    ASSERT_TRUE(WaitUntil([&] { return started(updater); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
     EXPECT_EQ(form->intClosing, 1);
     EXPECT_FALSE(form->cmdInstall->isEnabled());
     EXPECT_FALSE(form->cmdCancel->isEnabled());
@@ -53,8 +54,8 @@ TEST_F(HandoffEntry, FinishAfterAnUpdateRunsTheAfterUpdateProgram)
     form->blnUpdateReady = true; // as a run that downloaded the update leaves it
     form->cmdNext->setText("Finish");
     QTest::mouseClick(form->cmdNext, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(started(afterUpdate), 10000);
-    QTRY_VERIFY(install.ended());
+    ASSERT_TRUE(WaitUntil([&] { return started(afterUpdate); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
     EXPECT_FALSE(started(downloaded));
     EXPECT_EQ(programState().strUpdateFile, afterUpdate);
 }

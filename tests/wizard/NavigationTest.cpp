@@ -2,6 +2,7 @@
 #include "transfer/modFTP.h"
 
 #include "WizardTestSupport.h"
+#include "common/Wait.h"
 #include "common/FtpServer.h"
 
 #include <QCloseEvent>
@@ -73,7 +74,7 @@ TEST_P(InterruptedGreeting, StopsThePageAndEndsAbout100msLater)
         else
             QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(install.ended(), 10000);
+    ASSERT_TRUE(WaitUntil([&] { return install.ended(); }, 10000));
     const qint64 elapsed = sinceInterrupt.elapsed();
     EXPECT_GE(elapsed, 90);
     EXPECT_LT(elapsed, 2000);
@@ -99,7 +100,7 @@ TEST_F(Navigation, CancelPressedTwiceFindsCancelDisabled)
     QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
     EXPECT_FALSE(form->cmdCancel->isEnabled());
     QTest::mouseClick(form->cmdCancel, Qt::LeftButton); // a click on a disabled button does nothing
-    QTRY_VERIFY(install.ended());
+    ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
     QTest::qWait(250);
     EXPECT_EQ(install.exitCodes.size(), 1u);
 }
@@ -131,7 +132,7 @@ TEST_F(Navigation, CancelDuringADownloadAsksFirst)
 
     // The close box still closes.
     form->close();
-    QTRY_VERIFY(install.ended());
+    ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
 }
 
 TEST_F(Navigation, TheUnloadClosesTheSessionWhateverItsState)
@@ -144,7 +145,7 @@ TEST_F(Navigation, TheUnloadClosesTheSessionWhateverItsState)
 
     // Before any connect: nothing is open, and closing it is harmless.
     QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
-    QTRY_VERIFY(install.ended());
+    ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
     EXPECT_EQ(form->session->hConnect, nullptr);
 
     // After a connect: both handles are closed.
@@ -155,7 +156,7 @@ TEST_F(Navigation, TheUnloadClosesTheSessionWhateverItsState)
     ASSERT_NE(form->session->hInternet, nullptr);
     ASSERT_NE(form->session->hConnect, nullptr);
     form->close();
-    QTRY_VERIFY(install.ended());
+    ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
     EXPECT_EQ(form->session->hConnect, nullptr);
     EXPECT_EQ(form->session->hInternet, nullptr);
 }

@@ -1,4 +1,5 @@
 #include "settings/modINI.h"
+#include "common/Wait.h"
 #include "transfer/UpdateDescriptor.h"
 #include "wizard/WizardPages.h"
 
@@ -143,7 +144,7 @@ TEST_F(Pages, WithTheAssistantOffNothingIsShownOrSaid)
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=0\n");
     ASSERT_TRUE(start());
     QSignalSpy visibility(form->objMerlin, &AssistantCharacter::visibleChanged);
-    QTRY_COMPARE_WITH_TIMEOUT(form->intMaxPage, std::int16_t(1), 10000);
+    ASSERT_TRUE(WaitUntil([&] { return form->intMaxPage == std::int16_t(1); }, 10000));
     next();
     EXPECT_EQ(visibility.count(), 0);
 }
@@ -152,13 +153,13 @@ TEST_F(Pages, TheAssistantPresentsNewPagesOnly)
 {
     ASSERT_TRUE(start());
     QSignalSpy visibility(form->objMerlin, &AssistantCharacter::visibleChanged);
-    QTRY_COMPARE_WITH_TIMEOUT(form->intMaxPage, std::int16_t(1), 10000);
+    ASSERT_TRUE(WaitUntil([&] { return form->intMaxPage == std::int16_t(1); }, 10000));
     EXPECT_GE(visibility.count(), 2); // shown, then hidden
     next();
     const int afterPageTwo = visibility.count();
     EXPECT_GT(afterPageTwo, 2);
     QTest::mouseClick(form->cmdBack, Qt::LeftButton);
-    QTRY_COMPARE(form->intPage, std::int16_t(1));
+    ASSERT_TRUE(WaitUntil([&] { return form->intPage == std::int16_t(1); }));
     next();
     EXPECT_EQ(visibility.count(), afterPageTwo);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "wizard/assistant/Assistant.h"
+#include "assistant/Assistant.h"
 #include "wizard/frmPatchwell.h"
 
+#include "common/Wait.h"
 #include "common/SampleInstallation.h"
 
 #include <QLabel>
@@ -30,7 +31,7 @@ protected:
     void startOnPage1()
     {
         ASSERT_TRUE(start());
-        QTRY_COMPARE_WITH_TIMEOUT(form->intMaxPage, std::int16_t(1), 10000);
+        ASSERT_TRUE(WaitUntil([&] { return form->intMaxPage == std::int16_t(1); }, 10000));
     }
 
     /// Presses Next and waits for the page to be laid out.
@@ -38,7 +39,7 @@ protected:
     {
         const std::int16_t target = static_cast<std::int16_t>(form->intPage + 1);
         QTest::mouseClick(form->cmdNext, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(form->intMaxPage >= target && form->cmdNext->isEnabled(), 10000);
+        ASSERT_TRUE(WaitUntil([&] { return form->intMaxPage >= target && form->cmdNext->isEnabled(); }, 10000));
     }
 
     QString text(QLabel* label) const { return label->text(); }

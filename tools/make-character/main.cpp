@@ -6,9 +6,9 @@
 // SOURCE_FOLDER holds character.json and the art it names. --sheets also writes
 // a preview sheet per animation (FOLDER/<Animation>.png) for judging the art.
 #include "platform/AtomicFile.h"
-#include "wizard/assistant/CharacterFile.h"
-#include "wizard/assistant/CharacterModel.h"
-#include "wizard/assistant/CharacterSheet.h"
+#include "assistant/CharacterFile.h"
+#include "assistant/CharacterModel.h"
+#include "assistant/CharacterSheet.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
 
     const QByteArray bytes = writeCharacterFile(entries);
     QDir().mkpath(QFileInfo(output).absolutePath());
-    const auto written = patchwell::platform::replaceFileContents(output.toStdString(),
+    const auto written = patchwell::replaceFileContents(output.toStdString(),
                                                                   std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (!written)
         return fail(QString("cannot write %1: %2").arg(output, QString::fromStdString(written.reason)));

@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command == "set" && words.size() == 5) {
-        const platform::FileWriteResult result = StoreIniValue(file(1), text(2), text(3), text(4));
+        const FileWriteResult result = StoreIniValue(file(1), text(2), text(3), text(4));
         if (!result) {
             std::fprintf(stderr, "patchwell-ini: cannot set %s in %s: %s\n", words[3].c_str(), words[1].c_str(),
                          result.reason.c_str());

@@ -3,12 +3,12 @@
 #include "Backdrop.h"
 #include "Tour.h"
 
-#include "wizard/assistant/Assistant.h"
-#include "wizard/assistant/AssistantPlacement.h"
-#include "wizard/assistant/CharacterLoader.h"
-#include "wizard/assistant/CharacterModel.h"
-#include "wizard/assistant/CharacterSheet.h"
-#include "wizard/assistant/SpeechBalloon.h"
+#include "assistant/Assistant.h"
+#include "assistant/AssistantPlacement.h"
+#include "assistant/CharacterLoader.h"
+#include "assistant/CharacterModel.h"
+#include "assistant/CharacterSheet.h"
+#include "assistant/SpeechBalloon.h"
 
 #include <QApplication>
 #include <QGuiApplication>

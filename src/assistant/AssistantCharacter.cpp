@@ -1,0 +1,106 @@
+#include "assistant/Assistant.h"
+
+#include "assistant/CharacterModel.h"
+#include "assistant/CharacterStage.h"
+#include "assistant/RequestQueue.h"
+
+namespace patchwell {
+
+using assistant::Request;
+
+struct AssistantCharacter::Impl {
+    explicit Impl(std::shared_ptr<const assistant::CharacterModel> model)
+        : stage(std::move(model)), queue(stage)
+    {
+    }
+    assistant::CharacterStage stage;
+    assistant::RequestQueue queue;
+    bool visible = false;
+};
+
+AssistantCharacter::AssistantCharacter(std::shared_ptr<const assistant::CharacterModel> model, QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>(std::move(model)))
+{
+    d->stage.setWaitingCheck([this] { return d->queue.hasWaiting(); });
+    connect(&d->stage, &assistant::CharacterStage::done, &d->queue, &assistant::RequestQueue::finished);
+    connect(&d->queue, &assistant::RequestQueue::changed, this, &AssistantCharacter::updateVisible);
+    connect(&d->queue, &assistant::RequestQueue::started, this,
+            [this](const Request& request) { emit requestStarted(request.describe()); });
+    connect(&d->queue, &assistant::RequestQueue::ended, this,
+            [this](const Request& request) { emit requestFinished(request.describe()); });
+}
+
+AssistantCharacter::~AssistantCharacter() = default;
+
+int AssistantCharacter::Left() const
+{
+    return d->stage.position().x();
+}
+
+int AssistantCharacter::Top() const
+{
+    return d->stage.position().y();
+}
+
+void AssistantCharacter::SetLeft(int left)
+{
+    d->stage.setPosition(QPoint(left, Top()));
+}
+
+void AssistantCharacter::SetTop(int top)
+{
+    d->stage.setPosition(QPoint(Left(), top));
+}
+
+void AssistantCharacter::Show()
+{
+    d->queue.add(Request::Kind::Show);
+}
+
+void AssistantCharacter::Hide()
+{
+    d->queue.add(Request::Kind::Hide);
+}
+
+void AssistantCharacter::Play(const QString& animation)
+{
+    d->queue.add(Request::Kind::Play, animation);
+}
+
+void AssistantCharacter::Get(const QString&, const QString&) {}
+
+void AssistantCharacter::Speak(const QString& text)
+{
+    d->queue.add(Request::Kind::Speak, text);
+}
+
+void AssistantCharacter::MoveTo(int x, int y)
+{
+    d->queue.add(Request::Kind::MoveTo, {}, QPoint(x, y));
+}
+
+void AssistantCharacter::Stop()
+{
+    d->queue.stop();
+}
+
+void AssistantCharacter::StopAll()
+{
+    d->queue.stopAll();
+}
+
+bool AssistantCharacter::Visible() const
+{
+    return d->stage.shown() || d->queue.holds(Request::Kind::Show);
+}
+
+void AssistantCharacter::updateVisible()
+{
+    const bool visible = Visible();
+    if (visible == d->visible)
+        return;
+    d->visible = visible;
+    emit visibleChanged(visible);
+}
+
+} // namespace patchwell

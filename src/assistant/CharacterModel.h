@@ -1,0 +1,80 @@
+#pragma once
+
+#include "assistant/Animation.h"
+#include "assistant/CharacterFile.h"
+
+#include <QHash>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QSvgRenderer;
+
+/// A loaded character: its parts with their art, and its animations.
+///
+/// The description "character.json" in the character file reads:
+///
+///     {
+///       "name": "Merlin",
+///       "size": [160, 160],            size of the art in pixels; every piece of art covers all of it
+///       "frame": [0, -20, 160, 180],   optional: the window's rectangle in art coordinates, when
+///                                      the character needs room beyond its art (to jump, say)
+///       "pivot": [80, 154],            the point the whole character turns and scales about
+///       "mouth": [80, 78],             where speech comes from (the balloon's tail points near it)
+///       "blink": ["eyesOpen", "eyesClosed"],   optional: parts swapped for a blink
+///       "talk": ["mouthClosed", "mouthOpen"],  optional: parts swapped while speaking
+///       "parts": [                     in drawing order, back to front
+///         {"id": "staff", "art": "art/staff.svg", "parent": "staffArm", "pivot": [47, 117]},
+///         {"id": "eyesClosed", "art": "art/eyes-closed.svg", "parent": "head", "visible": false},
+///         {"id": "figure", "pivot": [80, 154]}      a part without art groups the parts that hang on it
+///       ],
+///       "animations": {
+///         "Greet": {"duration": 2000, "poster": 800, "loop": [400, 1600],
+///                   "tracks": {"freeArm": {"r": [[0, 0], [350, -135, "linear"]], "show": [[0, 1]]}}}
+///       }
+///     }
+///
+/// A part moves with its parent ("character", the default, is the whole
+/// character). Channels: "r" (degrees clockwise), "x", "y" (pixels), "s", "sx",
+/// "sy" (scale about the pivot), "show" (0 or 1, switching at the key's time).
+/// A key is [time in ms, value] or [time, value, curve] with curve one of
+/// "inout" (the default), "linear", "in", "out", "step": the curve towards the
+/// next key. Animation names are matched in any letter case. Pivots and the
+/// mouth are in art coordinates.
+namespace patchwell::assistant {
+
+struct CharacterPart {
+    QString id;
+    int parent = 0;                       // index into parts; -1 for the whole character
+    QPointF pivot;
+    bool visible = true;                  // shown unless an animation says otherwise
+    std::shared_ptr<QSvgRenderer> art;    // null for the whole character and for groups
+};
+
+struct CharacterModel {
+    QString name;
+    QSize size;                           // of the art
+    QRect frame;                          // the window's rectangle in art coordinates
+    QPoint mouth;                         // in art coordinates
+    /// parts[0] is the whole character; then the pieces of art in drawing order.
+    std::vector<CharacterPart> parts;
+    QHash<QString, Animation> animations; // keyed by lower-case name
+    int eyesOpen = -1, eyesClosed = -1;   // blink parts, or -1
+    int mouthClosed = -1, mouthOpen = -1; // talk parts, or -1
+
+    const Animation* animation(const QString& animationName) const;
+    int partIndex(const QString& id) const;
+    /// Every part at rest.
+    Pose restPose() const { return Pose(parts.size()); }
+
+    /// Builds a character from the entries of its file. On failure returns null
+    /// and sets `problem` to a phrase that completes "The file ... is ...".
+    static std::shared_ptr<const CharacterModel> fromEntries(const QList<CharacterFileEntry>& entries, QString* problem);
+};
+
+} // namespace patchwell::assistant

@@ -1,0 +1,51 @@
+#include "assistant/CharacterWindow.h"
+
+#include "assistant/AssistantWindow.h"
+#include "platform/TaskBar.h"
+
+#include <QPainter>
+
+namespace patchwell::assistant {
+
+CharacterWindow::CharacterWindow()
+    : QWidget(nullptr, kAssistantWindowFlags)
+{
+    prepareAssistantWindow(this, QStringLiteral("assistantCharacter"));
+}
+
+void CharacterWindow::setFrame(const QImage& solid, const QRegion& shape)
+{
+    frame_ = solid;
+    empty_ = shape.isEmpty();
+    if (size() != solid.size())
+        resize(solid.size());
+    if (!empty_)
+        setMask(shape);
+    showOrHide();
+    update();
+}
+
+void CharacterWindow::setOnScreen(bool onScreen)
+{
+    onScreen_ = onScreen;
+    showOrHide();
+}
+
+void CharacterWindow::showOrHide()
+{
+    const bool wanted = onScreen_ && !empty_;
+    if (wanted == isVisible())
+        return;
+    if (wanted)
+        KeepOffTaskBar(this);
+    setVisible(wanted);
+}
+
+void CharacterWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, frame_);
+}
+
+} // namespace patchwell::assistant

@@ -1,0 +1,75 @@
+#include "assistant/RequestQueue.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace patchwell::assistant {
+
+RequestQueue::RequestQueue(RequestPerformer& performer, QObject* parent) : QObject(parent), performer_(performer) {}
+
+void RequestQueue::add(Request::Kind kind, const QString& text, QPoint target)
+{
+    waiting_.push_back(Request{++lastId_, kind, text, target});
+    scheduleNext();
+    emit changed();
+}
+
+void RequestQueue::stop()
+{
+    if (!running_)
+        return;
+    const quint64 id = running_->id;
+    performer_.interrupt();
+    finished(id);
+}
+
+void RequestQueue::stopAll()
+{
+    const bool dropped = !waiting_.empty();
+    waiting_.clear();
+    stop();
+    if (dropped)
+        emit changed();
+}
+
+void RequestQueue::finished(quint64 id)
+{
+    if (!running_ || running_->id != id)
+        return;
+    const Request done = *running_;
+    running_.reset();
+    emit ended(done);
+    scheduleNext();
+    emit changed();
+}
+
+bool RequestQueue::holds(Request::Kind kind) const
+{
+    return (running_ && running_->kind == kind)
+        || std::any_of(waiting_.begin(), waiting_.end(), [kind](const Request& r) { return r.kind == kind; });
+}
+
+void RequestQueue::scheduleNext()
+{
+    if (scheduled_ || running_ || waiting_.empty())
+        return;
+    scheduled_ = true;
+    QTimer::singleShot(0, this, &RequestQueue::startNext);
+}
+
+void RequestQueue::startNext()
+{
+    scheduled_ = false;
+    if (running_ || waiting_.empty())
+        return;
+    running_ = waiting_.front();
+    waiting_.pop_front();
+    const Request request = *running_;
+    emit started(request);
+    emit changed();
+    if (running_ && running_->id == request.id) // a listener may have stopped it already
+        performer_.perform(request);
+}
+
+} // namespace patchwell::assistant

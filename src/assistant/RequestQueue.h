@@ -1,0 +1,51 @@
+#pragma once
+
+#include "assistant/Request.h"
+
+#include <QObject>
+
+#include <deque>
+#include <optional>
+
+namespace patchwell::assistant {
+
+/// The character's requests in the order issued, carried out one after the
+/// other. Adding returns at once; the next request starts from the event loop,
+/// so callers never find their own request running inside the call that added it.
+class RequestQueue : public QObject {
+    Q_OBJECT
+public:
+    explicit RequestQueue(RequestPerformer& performer, QObject* parent = nullptr);
+
+    void add(Request::Kind kind, const QString& text = {}, QPoint target = {});
+    /// Ends the running request; the queue goes on.
+    void stop();
+    /// Ends the running request and drops every waiting one.
+    void stopAll();
+    /// The performer's report that request `id` is done. Stale ids are ignored.
+    void finished(quint64 id);
+
+    /// Whether requests wait behind the running one.
+    bool hasWaiting() const { return !waiting_.empty(); }
+    /// Whether a request of this kind is running or waiting.
+    bool holds(Request::Kind kind) const;
+    const std::optional<Request>& running() const { return running_; }
+
+signals:
+    void started(const patchwell::assistant::Request& request);
+    void ended(const patchwell::assistant::Request& request);
+    /// Something was added, started, ended or dropped.
+    void changed();
+
+private:
+    void scheduleNext();
+    void startNext();
+
+    RequestPerformer& performer_;
+    std::deque<Request> waiting_;
+    std::optional<Request> running_;
+    bool scheduled_ = false;
+    quint64 lastId_ = 0;
+};
+
+} // namespace patchwell::assistant
