@@ -136,8 +136,8 @@ int main(int argc, char** argv)
 
     // The real main window, shown, with its transfer frame visible as a download shows it.
     frmPatchwell window;
-    TransferFrame& frame = *window.frmTransfert;
-    TransferProgress& progress = *window.progress;
+    TransferFrame& frame = window.transferFrame();
+    TransferProgress& progress = window.transferProgress();
     window.show();
     frame.setVisible(true);
     for (int i = 0; i < 20; ++i)

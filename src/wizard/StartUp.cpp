@@ -5,11 +5,12 @@
 #include "platform/Paths.h"
 #include "settings/ProfileText.h"
 #include "platform/ProgramExit.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowsFolder.h"
 #include "settings/NumberText.h"
 #include "settings/ProgramState.h"
 #include "settings/modINI.h"
-#include "wizard/frmPatchwell.h"
+#include "wizard/RunState.h"
 #include "assistant/Assistant.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace patchwell {
@@ -42,14 +44,40 @@ bool FolderPasses(const QString& folder)
     return folder.size() >= 4 && QFileInfo::exists(folder);
 }
 
-/// The product is missing: tells the user and ends the program.
-void ProductNotFound(const QString& subject, const QString& folderAsRead)
+/// The product is missing: tells the user and ends the program. `whereLooked`
+/// goes to standard error, for whoever started the program by hand.
+void ProductNotFound(const QString& subject, const QString& folderAsRead, const QString& whereLooked)
 {
+    std::fprintf(stderr, "Patchwell: %s\n", qPrintable(whereLooked));
     const QString title = kTitle + QStringLiteral("  -  ") + (subject + QStringLiteral(" Not Found  ")).toUpper();
     const QString text = subject + QStringLiteral(" at ") + QLatin1Char('"') + folderAsRead + QLatin1Char('"')
         + QStringLiteral(" Not Found.") + QStringLiteral("  Please reinstall ") + kTitle + QStringLiteral(".");
     MsgBox(text, vbInformation | vbOKOnly, title);
     EndProgram(kStartUpFailed);
+}
+
+/// Where the product's program folder was looked for, and how to point elsewhere.
+QString ProgramFolderSearch(const QString& programFolder)
+{
+    const QString windowsFolder = GetWindowsDirectory();
+    const QString found = programFolder.isEmpty()
+        ? QStringLiteral("no ProgramPath was found there")
+        : QStringLiteral("it names \"") + programFolder + QStringLiteral("\", which is not an existing folder of at least 4 characters");
+    return QStringLiteral("Quorvane's program folder is read from the key ProgramPath of section [Quorvane] in ")
+        + windowsFolder + QStringLiteral("/win.ini, and ") + found
+        + QStringLiteral(".\nThe Windows folder is ") + windowsFolder
+        + (qEnvironmentVariableIsSet("WINDIR") ? QStringLiteral(" (from WINDIR)") : QStringLiteral(" (WINDIR is not set)"))
+        + QStringLiteral("; set WINDIR to the folder whose win.ini names Quorvane's program folder.");
+}
+
+/// Where the product's data folder was looked for.
+QString DataFolderSearch(const QString& clientIni, const QString& dataFolder)
+{
+    const QString found = dataFolder.isEmpty()
+        ? QStringLiteral("no ParentDataPath was found there")
+        : QStringLiteral("it names \"") + dataFolder + QStringLiteral("\", which does not exist or is not an absolute path");
+    return QStringLiteral("Quorvane's data folder is read from the key ParentDataPath of section [Registration] in ")
+        + clientIni + QStringLiteral(", and ") + found + QStringLiteral(".");
 }
 
 bool IsZeroOrOne(const QString& value)
@@ -100,18 +128,18 @@ bool ChooseSettingsFile()
 
 /// Loads the assistant character whatever ShowWizard says. Returns the reason
 /// when it could not be loaded.
-QString LoadAssistant(frmPatchwell& form)
+QString LoadAssistant(AssistantControl& agent, RunState& state)
 {
     QString windowsFolder = GetWindowsDirectory();
     if (!windowsFolder.isEmpty() && !windowsFolder.endsWith(QDir::separator()))
         windowsFolder += QDir::separator();
     QString reason;
     const QString file = windowsFolder + QStringLiteral("msagent/chars/Merlin.acs");
-    if (!form.Agent1->LoadCharacter(QStringLiteral("Merlin"), file, &reason))
+    if (!agent.LoadCharacter(QStringLiteral("Merlin"), file, &reason))
         return reason.isEmpty() ? QStringLiteral("its character file ") + file + QStringLiteral(" could not be loaded")
                                 : reason;
-    form.objMerlin = form.Agent1->Character(QStringLiteral("Merlin"));
-    return form.objMerlin == nullptr ? QStringLiteral("the character Merlin is not in ") + file : QString();
+    state.objMerlin = agent.Character(QStringLiteral("Merlin"));
+    return state.objMerlin == nullptr ? QStringLiteral("the character Merlin is not in ") + file : QString();
 }
 
 void CentreOnScreen(QWidget& window)
@@ -125,14 +153,14 @@ void CentreOnScreen(QWidget& window)
 
 } // namespace
 
-bool RunStartUp(frmPatchwell& form)
+bool RunStartUp(const StartUpWindow& form, RunState& run)
 {
     ProgramState& state = programState();
 
     // The product's program folder, from the Windows profile.
     QString programFolder = GetProfileString(QStringLiteral("Quorvane"), QStringLiteral("ProgramPath"));
     if (!FolderPasses(programFolder)) {
-        ProductNotFound(QStringLiteral("Program Folder"), programFolder);
+        ProductNotFound(QStringLiteral("Program Folder"), programFolder, ProgramFolderSearch(programFolder));
         return false;
     }
     programFolder += QDir::separator();
@@ -145,7 +173,7 @@ bool RunStartUp(frmPatchwell& form)
     // treated as missing: the program would otherwise write into the root folder.
     const QString longDataFolder = GetLongPath(dataFolder);
     if (!FolderPasses(dataFolder) || longDataFolder.isEmpty()) {
-        ProductNotFound(QStringLiteral("Data Directory Folder"), dataFolder);
+        ProductNotFound(QStringLiteral("Data Directory Folder"), dataFolder, DataFolderSearch(clientIni, dataFolder));
         return false;
     }
     state.strInstalledVersion = GetPrivateProfileString(QStringLiteral("Registration"),
@@ -154,26 +182,30 @@ bool RunStartUp(frmPatchwell& form)
     state.strDataPath = longDataFolder + (longDataFolder.endsWith(QDir::separator()) ? QString() : QString(QDir::separator()));
     state.strDataPathUpper = state.strDataPath.toUpper();
 
-    const QString assistantProblem = LoadAssistant(form);
+    const QString assistantProblem = LoadAssistant(*form.Agent1, run);
 
     if (!ChooseSettingsFile())
         return false;
     const QString settingsFile = state.strAppPath + state.strSettingsFile;
     const QString showWizard = ReadIni(settingsFile, kSettingsSection, QStringLiteral("ShowWizard"));
     if (IsZeroOrOne(showWizard)) {
-        form.strShowWizard = showWizard;
+        run.strShowWizard = showWizard;
     } else {
-        form.strShowWizard = QStringLiteral("1");
+        run.strShowWizard = QStringLiteral("1");
         WriteIni(settingsFile, kSettingsSection, QStringLiteral("ShowWizard"), QStringLiteral("1"));
     }
     if (NumberValue(ReadIni(settingsFile, kSettingsSection, QStringLiteral("SEECONFIG"))) == 0.0)
         form.cmdConfig->hide();
     state.strAppName = ReadIni(settingsFile, kSettingsSection, QStringLiteral("APPNAME"));
 
-    form.setWindowTitle(state.strAppName + QStringLiteral(" Patchwell"));
-    CentreOnScreen(form);
-    form.show();
-    if (!assistantProblem.isEmpty() && form.strShowWizard == QStringLiteral("1")) {
+    form.window->setWindowTitle(state.strAppName + QStringLiteral(" Patchwell"));
+    CentreOnScreen(*form.window);
+    form.window->show();
+    // Under a window manager the frame is known only once the window is shown:
+    // centre again, so that the frame the user sees is centred.
+    WaitForWindowFrame(*form.window);
+    CentreOnScreen(*form.window);
+    if (!assistantProblem.isEmpty() && run.strShowWizard == QStringLiteral("1")) {
         MsgBox(QStringLiteral("The assistant cannot be shown: ") + assistantProblem
                    + QStringLiteral(".  Patchwell will carry on without it."),
                vbInformation | vbOKOnly, kTitle);

@@ -5,7 +5,7 @@
 #include "transfer/UpdateDescriptor.h"
 #include "transfer/VersionNumber.h"
 #include "wizard/SpokenStep.h"
-#include "wizard/frmPatchwell.h"
+#include "wizard/RunState.h"
 #include "assistant/Assistant.h"
 #include "assistant/AssistantPlacement.h"
 #include "assistant/AssistantWait.h"
@@ -30,14 +30,15 @@ QString GreetingWord(const QTime& now)
     return QStringLiteral("Evening");
 }
 
-WizardPages::WizardPages(frmPatchwell& form)
-    : form_(form)
+WizardPages::WizardPages(const PageControls& controls, RunState& state)
+    : c_(controls)
+    , state_(state)
 {
 }
 
 void WizardPages::ShowStep(std::int16_t intStep)
 {
-    const bool isNew = intStep > form_.intMaxPage;
+    const bool isNew = intStep > state_.intMaxPage;
     bool finished = true;
     switch (intStep) {
     case 1:
@@ -56,31 +57,31 @@ void WizardPages::ShowStep(std::int16_t intStep)
 bool WizardPages::ShowWelcome(bool isNew)
 {
     const QString& appName = programState().strAppName;
-    form_.cmdInstall->hide();
-    form_.lblCaption->setText(QStringLiteral("Welcome to the Patchwell of ") + appName);
-    form_.lblInfo->setText(QStringLiteral("Patchwell checks for more recent updates of ") + appName
+    c_.cmdInstall->hide();
+    c_.lblCaption->setText(QStringLiteral("Welcome to the Patchwell of ") + appName);
+    c_.lblInfo->setText(QStringLiteral("Patchwell checks for more recent updates of ") + appName
                            + QStringLiteral(" available on the Internet."));
-    form_.lblInfo2->setText(QStringLiteral("This wizard will check the Internet for any updates to ") + appName
+    c_.lblInfo2->setText(QStringLiteral("This wizard will check the Internet for any updates to ") + appName
                             + QStringLiteral(".  You must have a connection to the Internet configured and a working "
                                              "WinSock layer for Patchwell to function properly."));
-    form_.lblEnd->setText(QStringLiteral("Click Next to continue ") + appName + QStringLiteral(" Patchwell."));
-    form_.lblInfoNew->show();
-    form_.lblInfoNew->setText(QStringLiteral("You have Quorvane Version ") + programState().strInstalledVersion
+    c_.lblEnd->setText(QStringLiteral("Click Next to continue ") + appName + QStringLiteral(" Patchwell."));
+    c_.lblInfoNew->show();
+    c_.lblInfoNew->setText(QStringLiteral("You have Quorvane Version ") + programState().strInstalledVersion
                               + QStringLiteral(" installed."));
 
-    if (isNew && form_.AssistantOn() && !Greet())
+    if (isNew && state_.AssistantOn() && !Greet())
         return false;
 
-    form_.cmdNext->setEnabled(true);
-    form_.cmdConfig->setEnabled(true);
+    c_.cmdNext->setEnabled(true);
+    c_.cmdConfig->setEnabled(true);
     ReadLocalDescriptor();
     return true;
 }
 
 bool WizardPages::Greet()
 {
-    AssistantCharacter& merlin = *form_.objMerlin;
-    const AssistantPlace start = SpokenStepPlace(form_, 0, 0);
+    AssistantCharacter& merlin = *state_.objMerlin;
+    const AssistantPlace start = SpokenStepPlace(*c_.window, 0, 0);
     merlin.SetTop(start.top);
     merlin.SetLeft(start.left);
     merlin.Show();
@@ -92,13 +93,13 @@ bool WizardPages::Greet()
     merlin.Speak(QStringLiteral("I'm your Quorvane Update Wizard. I will check the Internet for any updates to "
                                 "Quorvane . . .  You must have a connection to the Internet configured and working "
                                 "to retrieve any updates properly."));
-    const AssistantPlace beside = SpokenStepPlace(form_, kAssistantDx, kAssistantDy);
+    const AssistantPlace beside = SpokenStepPlace(*c_.window, kAssistantDx, kAssistantDy);
     merlin.MoveTo(beside.left, beside.top);
     merlin.Play(QStringLiteral("GestureDown"));
     merlin.Speak(kClickNextToContinue);
     merlin.Hide();
     WaitUntilHidden(merlin);
-    return form_.intClosing != 1;
+    return !state_.Closing();
 }
 
 void WizardPages::ReadLocalDescriptor()
@@ -116,19 +117,19 @@ void WizardPages::ReadLocalDescriptor()
 bool WizardPages::ShowInternetConnection(bool isNew)
 {
     ProgramState& state = programState();
-    form_.cmdNext->setEnabled(false);
-    form_.lblCaption->setText(QStringLiteral("Internet Connection"));
-    form_.lblInfo->setText(QStringLiteral("Click Next to check the Internet for an update to the latest version of ")
+    c_.cmdNext->setEnabled(false);
+    c_.lblCaption->setText(QStringLiteral("Internet Connection"));
+    c_.lblInfo->setText(QStringLiteral("Click Next to check the Internet for an update to the latest version of ")
                            + state.strAppName
                            + QStringLiteral(".  If you are not connected, Patchwell will automatically connect to "
                                             "the Internet.\r\n"));
-    form_.lblInfo2->setText(QString());
-    form_.lblEnd->setText(QStringLiteral("Press Next to connect to the Quorvane Patchwell Server."));
+    c_.lblInfo2->setText(QString());
+    c_.lblEnd->setText(QStringLiteral("Press Next to connect to the Quorvane Patchwell Server."));
 
     const bool updateWaiting = VersionValue(state.strInstalledVersion) < VersionValue(state.strLocalVersion);
     if (!updateWaiting) {
-        form_.cmdInstall->hide();
-        form_.lblInfoNew->hide();
+        c_.cmdInstall->hide();
+        c_.lblInfoNew->hide();
         state.strInstallVersion = state.strInstalledVersion;
     } else {
         QString text = QStringLiteral("Click 'Install', to install the Version ") + state.strLocalVersion
@@ -143,13 +144,13 @@ bool WizardPages::ShowInternetConnection(bool isNew)
         } else {
             text += QStringLiteral("but has been deleted or moved and you last checked on ") + lastChecked
                 + QStringLiteral(".");
-            form_.intFileMissing = 1;
+            state_.intFileMissing = 1;
         }
-        form_.lblInfoNew->setText(text);
+        c_.lblInfoNew->setText(text);
     }
 
-    if (isNew && !updateWaiting && form_.AssistantOn()) {
-        const bool goOn = SpokenStep(form_, kAssistantDx, kAssistantDy, [&](AssistantCharacter& merlin) {
+    if (isNew && !updateWaiting && state_.AssistantOn()) {
+        const bool goOn = SpokenStep(*c_.window, state_, kAssistantDx, kAssistantDy, [&](AssistantCharacter& merlin) {
             merlin.Speak(QStringLiteral("You are currently using Quorvane Version ") + state.strInstalledVersion
                          + QStringLiteral(".  I will now connect to the Quorvane Update Server. If you are not "
                                           "connected, I will automatically connect to the Internet for you."));
@@ -161,22 +162,22 @@ bool WizardPages::ShowInternetConnection(bool isNew)
     }
 
     if (isNew && updateWaiting) {
-        form_.lblInfoNew->show();
-        form_.cmdInstall->show();
-        if (form_.AssistantOn()) {
-            const bool goOn = SpokenStep(form_, 230, kAssistantDy, [&](AssistantCharacter& merlin) {
+        c_.lblInfoNew->show();
+        c_.cmdInstall->show();
+        if (state_.AssistantOn()) {
+            const bool goOn = SpokenStep(*c_.window, state_, 230, kAssistantDy, [&](AssistantCharacter& merlin) {
                 merlin.Speak(QStringLiteral("You are currently using Quorvane Version ") + state.strInstalledVersion
                              + QStringLiteral("."));
                 merlin.Play(QStringLiteral("GestureDown"));
-                merlin.Speak(form_.lblInfoNew->text());
+                merlin.Speak(c_.lblInfoNew->text());
             });
             if (!goOn)
                 return false;
         }
-        if (!form_.lblInfoNew->text().contains(QStringLiteral("but has")))
-            form_.cmdInstall->setEnabled(true);
-        if (form_.AssistantOn()) {
-            const bool goOn = SpokenStep(form_, kAssistantDx, kAssistantDy, [](AssistantCharacter& merlin) {
+        if (!c_.lblInfoNew->text().contains(QStringLiteral("but has")))
+            c_.cmdInstall->setEnabled(true);
+        if (state_.AssistantOn()) {
+            const bool goOn = SpokenStep(*c_.window, state_, kAssistantDx, kAssistantDy, [](AssistantCharacter& merlin) {
                 merlin.Play(QStringLiteral("GestureDown"));
                 merlin.Speak(QStringLiteral("Or if you click Next I will attempt to connect to the Quorvane Update "
                                             "Server. If you are not connected, I will automatically connect to the "
@@ -187,15 +188,15 @@ bool WizardPages::ShowInternetConnection(bool isNew)
         }
     }
 
-    form_.cmdNext->setEnabled(true);
+    c_.cmdNext->setEnabled(true);
     return true;
 }
 
 void WizardPages::CommonTail(std::int16_t intStep)
 {
-    form_.cmdBack->setEnabled(intStep == 2 || intStep == 3);
-    if (form_.intMaxPage < intStep)
-        form_.intMaxPage = intStep;
+    c_.cmdBack->setEnabled(intStep == 2 || intStep == 3);
+    if (state_.intMaxPage < intStep)
+        state_.intMaxPage = intStep;
 }
 
 } // namespace patchwell

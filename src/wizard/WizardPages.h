@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wizard/PageControls.h"
+
 #include <QString>
 #include <QTime>
 
@@ -7,7 +9,7 @@
 
 namespace patchwell {
 
-class frmPatchwell;
+struct RunState;
 
 /// The greeting word for a time of day: "Morning" before noon, "Afternoon" until
 /// six in the evening, "Evening" after.
@@ -17,7 +19,7 @@ QString GreetingWord(const QTime& now);
 /// each page and has the assistant present a page the first time it is shown.
 class WizardPages {
 public:
-    explicit WizardPages(frmPatchwell& form);
+    WizardPages(const PageControls& controls, RunState& state);
 
     /// Lays out page `intStep`; any number outside 1 to 4 gets only the common tail.
     void ShowStep(std::int16_t intStep);
@@ -34,7 +36,8 @@ private:
     /// Back on pages 2 and 3 only; raises the highest page shown.
     void CommonTail(std::int16_t intStep);
 
-    frmPatchwell& form_;
+    PageControls c_;
+    RunState& state_;
 };
 
 } // namespace patchwell

@@ -6,6 +6,7 @@
 #include "settings/NumberText.h"
 #include "settings/ProgramState.h"
 #include "platform/Registry.h"
+#include "settings/modFolder.h"
 #include "settings/modINI.h"
 #include "transfer/TransferFrame.h"
 #include "transfer/TransferProgress.h"
@@ -105,8 +106,7 @@ QString SettingsFileInUse()
 frmPatchwell::frmPatchwell(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
-    , session(std::make_unique<FtpSession>())
-    , pages_(std::make_unique<WizardPages>(*this))
+    , session_(std::make_unique<FtpSession>())
 {
     InitWizardResources();
     setObjectName(QStringLiteral("frmPatchwell"));
@@ -164,8 +164,12 @@ void frmPatchwell::BuildControls()
     setTabOrder(cmdBack, cmdConfig);
     setTabOrder(cmdConfig, cmdInstall);
 
-    handoff_ = std::make_unique<InstallHandoff>(HandoffWindow{this, cmdInstall, cmdCancel, tmrUnload, &intClosing,
-                                                              &strShowWizard, &objMerlin});
+    pages_ = std::make_unique<WizardPages>(PageControls{this, lblCaption, lblInfo, lblInfoNew, lblInfo2, lblEnd, cmdNext,
+                                                        cmdBack, cmdCancel, cmdConfig, cmdInstall},
+                                           state_);
+    handoff_ = std::make_unique<InstallHandoff>(HandoffWindow{this, cmdInstall, cmdCancel, tmrUnload,
+                                                              &state_.intClosing, &state_.strShowWizard,
+                                                              &state_.objMerlin});
 
     connect(cmdInstall, &QPushButton::clicked, this, &frmPatchwell::cmdInstall_Click);
     connect(cmdNext, &QPushButton::clicked, this, &frmPatchwell::cmdNext_Click);
@@ -177,7 +181,12 @@ void frmPatchwell::BuildControls()
 
 bool frmPatchwell::Form_Load()
 {
-    return RunStartUp(*this);
+    if (!RunStartUp(StartUpWindow{this, cmdConfig, Agent1, tmrLoad}, state_))
+        return false;
+    // From now on message boxes and file dialogs belong to the main window.
+    setMessageBoxParent(this);
+    setFileDialogOwner(this);
+    return true;
 }
 
 void frmPatchwell::ShowStep(std::int16_t intStep)
@@ -185,17 +194,12 @@ void frmPatchwell::ShowStep(std::int16_t intStep)
     pages_->ShowStep(intStep);
 }
 
-bool frmPatchwell::AssistantOn() const
-{
-    return objMerlin != nullptr && NumberValue(strShowWizard) == 1.0;
-}
-
 void frmPatchwell::tmrLoad_Timer()
 {
     tmrLoad->stop();
-    intMaxPage = 0;
-    intPage = static_cast<std::int16_t>(intPage + 1);
-    ShowStep(intPage);
+    state_.intMaxPage = 0;
+    state_.intPage = static_cast<std::int16_t>(state_.intPage + 1);
+    ShowStep(state_.intPage);
 }
 
 void frmPatchwell::UpdateConfigButton(bool onFirstPage)
@@ -206,15 +210,15 @@ void frmPatchwell::UpdateConfigButton(bool onFirstPage)
 
 void frmPatchwell::cmdNext_Click()
 {
-    UpdateConfigButton(intPage < 1);
+    UpdateConfigButton(state_.intPage < 1);
     if (cmdNext->text() != QStringLiteral("Finish")) {
-        intPage = static_cast<std::int16_t>(intPage + 1);
-        ShowStep(intPage);
+        state_.intPage = static_cast<std::int16_t>(state_.intPage + 1);
+        ShowStep(state_.intPage);
         return;
     }
     // Finish: after a downloaded update the hand-off runs the configured
     // after-update program; otherwise the wizard ends here.
-    if (blnUpdateReady) {
+    if (state_.blnUpdateReady) {
         const QString settings = SettingsFileInUse();
         const std::int16_t execute = WholeNumberValue(ReadIni(settings, QStringLiteral("Patchwell"), QStringLiteral("EXECUTE")));
         const QString execFiles = ReadIni(settings, QStringLiteral("Patchwell"), QStringLiteral("EXECFILES"));
@@ -238,14 +242,14 @@ void frmPatchwell::cmdInstall_Click()
 
 void frmPatchwell::cmdBack_Click()
 {
-    intPage = static_cast<std::int16_t>(intPage - 1);
-    UpdateConfigButton(intPage == 1);
-    ShowStep(intPage);
+    state_.intPage = static_cast<std::int16_t>(state_.intPage - 1);
+    UpdateConfigButton(state_.intPage == 1);
+    ShowStep(state_.intPage);
 }
 
 void frmPatchwell::cmdCancel_Click()
 {
-    if (blnDownloading) {
+    if (state_.blnDownloading) {
         AskToCancelDownload();
         return;
     }
@@ -265,11 +269,11 @@ void frmPatchwell::AskToCancelDownload()
 
 void frmPatchwell::StartClosing()
 {
-    intClosing = 1;
+    state_.intClosing = 1;
     cmdCancel->setEnabled(false);
-    if (objMerlin != nullptr) {
-        objMerlin->StopAll();
-        objMerlin->Hide();
+    if (state_.objMerlin != nullptr) {
+        state_.objMerlin->StopAll();
+        state_.objMerlin->Hide();
     }
     tmrUnload->start();
 }
@@ -297,7 +301,7 @@ void frmPatchwell::Unload()
 
 void frmPatchwell::Form_Unload()
 {
-    session->Close(); // the connection, then the session
+    session_->Close(); // the connection, then the session
     EndProgram(0);
 }
 

@@ -31,17 +31,17 @@ TEST_F(HandoffEntry, InstallOnPageTwoStartsTheWaitingUpdate)
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\n");
     const QString updater = installUpdater("Update files/setup now.sh");
     install.writeText("Quorvane/Data/Version.ini", "[Version]\nVersion=3.30\nPATH=~~/Update files/setup now.sh\n");
-    startOnPage1();
-    next();
-    ASSERT_TRUE(form->cmdInstall->isEnabled());
-    QTest::mouseClick(form->cmdInstall, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    ASSERT_NO_FATAL_FAILURE(next());
+    ASSERT_TRUE(button("cmdInstall")->isEnabled());
+    QTest::mouseClick(button("cmdInstall"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return started(updater); }, 10000));
     ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
-    EXPECT_EQ(form->intClosing, 1);
-    EXPECT_FALSE(form->cmdInstall->isEnabled());
-    EXPECT_FALSE(form->cmdCancel->isEnabled());
-    EXPECT_FALSE(form->cmdNext->isEnabled()); // the pages cannot move on during the hand-off
-    EXPECT_FALSE(form->cmdBack->isEnabled());
+    EXPECT_EQ(form->runState().intClosing, 1);
+    EXPECT_FALSE(button("cmdInstall")->isEnabled());
+    EXPECT_FALSE(button("cmdCancel")->isEnabled());
+    EXPECT_FALSE(button("cmdNext")->isEnabled()); // the pages cannot move on during the hand-off
+    EXPECT_FALSE(button("cmdBack")->isEnabled());
 }
 
 TEST_F(HandoffEntry, FinishAfterAnUpdateRunsTheAfterUpdateProgram)
@@ -49,11 +49,11 @@ TEST_F(HandoffEntry, FinishAfterAnUpdateRunsTheAfterUpdateProgram)
     const QString afterUpdate = installUpdater("after update.sh");
     const QString downloaded = installUpdater("setup.sh");
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\nEXECUTE=1\nEXECFILES=~~/after update.sh\n");
-    startOnPage1();
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
     programState().strUpdateFile = downloaded;
-    form->blnUpdateReady = true; // as a run that downloaded the update leaves it
-    form->cmdNext->setText("Finish");
-    QTest::mouseClick(form->cmdNext, Qt::LeftButton);
+    WizardTestAccess::state(*form).blnUpdateReady = true; // as a run that downloaded the update leaves it
+    button("cmdNext")->setText("Finish");
+    QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return started(afterUpdate); }, 10000));
     ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
     EXPECT_FALSE(started(downloaded));
@@ -68,12 +68,12 @@ TEST_F(HandoffEntry, FinishEndsWithoutRunningWhatIsMissingOrSwitchedOff)
         SCOPED_TRACE(settings);
         install.exitCodes.clear();
         install.writeText("Patchwell/Patchwell.ini", std::string("[Patchwell]\nSEECONFIG=1\nShowWizard=0\n") + settings);
-        startOnPage1();
-        form->blnUpdateReady = true;
-        form->cmdNext->setText("Finish");
-        QTest::mouseClick(form->cmdNext, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(startOnPage1());
+        WizardTestAccess::state(*form).blnUpdateReady = true;
+        button("cmdNext")->setText("Finish");
+        QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
         EXPECT_EQ(install.exitCodes, std::vector<int>{0}); // ended at once, through the unload
-        EXPECT_EQ(form->intClosing, 0);
+        EXPECT_EQ(form->runState().intClosing, 0);
         QTest::qWait(100);
         EXPECT_FALSE(started(afterUpdate));
     }

@@ -58,15 +58,15 @@ TEST(MainWindowLayout, EveryControlIsWhereTheDesignPutsIt)
             EXPECT_TRUE(label->wordWrap());
         }
     }
-    EXPECT_TRUE(form.lblCaption->font().bold());
-    EXPECT_FALSE(form.lblInfo->font().bold());
-    EXPECT_EQ(form.imgLogo->pixmap().size(), QSize(318, 235));
-    EXPECT_TRUE(form.imgLogo->hasScaledContents());
+    EXPECT_TRUE(form.findChild<QLabel*>("lblCaption")->font().bold());
+    EXPECT_FALSE(form.findChild<QLabel*>("lblInfo")->font().bold());
+    EXPECT_EQ(form.findChild<QLabel*>("imgLogo")->pixmap().size(), QSize(318, 235));
+    EXPECT_TRUE(form.findChild<QLabel*>("imgLogo")->hasScaledContents());
 
-    EXPECT_EQ(form.tmrLoad->interval(), 10);
-    EXPECT_EQ(form.tmrUnload->interval(), 100);
-    EXPECT_FALSE(form.tmrLoad->isActive());
-    EXPECT_FALSE(form.tmrUnload->isActive());
+    EXPECT_EQ(form.findChild<QTimer*>("tmrLoad")->interval(), 10);
+    EXPECT_EQ(form.findChild<QTimer*>("tmrUnload")->interval(), 100);
+    EXPECT_FALSE(form.findChild<QTimer*>("tmrLoad")->isActive());
+    EXPECT_FALSE(form.findChild<QTimer*>("tmrUnload")->isActive());
     EXPECT_NE(form.findChild<AssistantControl*>("Agent1"), nullptr);
 }
 
@@ -90,12 +90,12 @@ TEST(MainWindowLayout, StackingAndKeyboardOrder)
 
     // The keyboard order: the controls that take focus, along the focus chain.
     QList<QWidget*> order;
-    for (QWidget* w = form.cmdNext; order.size() < 5; w = w->nextInFocusChain()) {
+    for (QWidget* w = form.findChild<QPushButton*>("cmdNext"); order.size() < 5; w = w->nextInFocusChain()) {
         if (w->focusPolicy() & Qt::TabFocus)
             order.append(w);
     }
-    EXPECT_EQ(order, (QList<QWidget*>{form.cmdNext, form.cmdCancel, form.cmdBack, form.cmdConfig, form.cmdInstall}));
-    for (QLabel* label : {form.lblCaption, form.lblInfo, form.lblInfoNew, form.lblInfo2, form.lblEnd, form.imgLogo})
+    EXPECT_EQ(order, (QList<QWidget*>{form.findChild<QPushButton*>("cmdNext"), form.findChild<QPushButton*>("cmdCancel"), form.findChild<QPushButton*>("cmdBack"), form.findChild<QPushButton*>("cmdConfig"), form.findChild<QPushButton*>("cmdInstall")}));
+    for (QLabel* label : {form.findChild<QLabel*>("lblCaption"), form.findChild<QLabel*>("lblInfo"), form.findChild<QLabel*>("lblInfoNew"), form.findChild<QLabel*>("lblInfo2"), form.findChild<QLabel*>("lblEnd"), form.findChild<QLabel*>("imgLogo")})
         EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
 }
 

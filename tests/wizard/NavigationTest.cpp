@@ -21,32 +21,32 @@ using Navigation = WizardTest;
 TEST_F(Navigation, ConfigShowsOnlyOnPageOneWhenSeeConfigIsOne)
 {
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\n");
-    startOnPage1();
-    EXPECT_TRUE(form->cmdConfig->isVisible());
-    next();
-    EXPECT_EQ(form->intPage, 2);
-    EXPECT_TRUE(form->cmdConfig->isHidden());
-    QTest::mouseClick(form->cmdBack, Qt::LeftButton);
-    EXPECT_EQ(form->intPage, 1);
-    EXPECT_TRUE(form->cmdConfig->isVisible());
-    EXPECT_FALSE(form->cmdBack->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    EXPECT_TRUE(button("cmdConfig")->isVisible());
+    ASSERT_NO_FATAL_FAILURE(next());
+    EXPECT_EQ(form->runState().intPage, 2);
+    EXPECT_TRUE(button("cmdConfig")->isHidden());
+    QTest::mouseClick(button("cmdBack"), Qt::LeftButton);
+    EXPECT_EQ(form->runState().intPage, 1);
+    EXPECT_TRUE(button("cmdConfig")->isVisible());
+    EXPECT_FALSE(button("cmdBack")->isEnabled());
 }
 
 TEST_F(Navigation, SeeConfigZeroHidesConfigForGood)
 {
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=0\nShowWizard=0\n");
-    startOnPage1();
-    EXPECT_TRUE(form->cmdConfig->isHidden());
-    next();
-    QTest::mouseClick(form->cmdBack, Qt::LeftButton);
-    EXPECT_TRUE(form->cmdConfig->isHidden());
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    EXPECT_TRUE(button("cmdConfig")->isHidden());
+    ASSERT_NO_FATAL_FAILURE(next());
+    QTest::mouseClick(button("cmdBack"), Qt::LeftButton);
+    EXPECT_TRUE(button("cmdConfig")->isHidden());
 }
 
 TEST_F(Navigation, FinishWithoutAReadyUpdateEndsAtOnce)
 {
-    startOnPage1();
-    form->cmdNext->setText("Finish");
-    QTest::mouseClick(form->cmdNext, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    button("cmdNext")->setText("Finish");
+    QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
     EXPECT_EQ(install.exitCodes, std::vector<int>{0});
 }
 
@@ -61,7 +61,7 @@ class InterruptedGreeting : public WizardTest, public ::testing::WithParamInterf
 TEST_P(InterruptedGreeting, StopsThePageAndEndsAbout100msLater)
 {
     ASSERT_TRUE(start());
-    AssistantCharacter* merlin = form->objMerlin;
+    AssistantCharacter* merlin = form->runState().objMerlin;
     ASSERT_NE(merlin, nullptr);
     AssistantControl::SetPace(1); // speak at the natural pace, so that there is time to interrupt
     QElapsedTimer sinceInterrupt;
@@ -72,19 +72,19 @@ TEST_P(InterruptedGreeting, StopsThePageAndEndsAbout100msLater)
         if (GetParam().closeBox)
             form->close();
         else
-            QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
+            QTest::mouseClick(button("cmdCancel"), Qt::LeftButton);
     });
     ASSERT_TRUE(WaitUntil([&] { return install.ended(); }, 10000));
     const qint64 elapsed = sinceInterrupt.elapsed();
     EXPECT_GE(elapsed, 90);
     EXPECT_LT(elapsed, 2000);
-    EXPECT_EQ(form->intClosing, 1);
-    EXPECT_FALSE(form->cmdCancel->isEnabled());
+    EXPECT_EQ(form->runState().intClosing, 1);
+    EXPECT_FALSE(button("cmdCancel")->isEnabled());
     EXPECT_FALSE(merlin->Visible());
     // The page stopped: Next and Config were never enabled, the page never finished.
-    EXPECT_FALSE(form->cmdNext->isEnabled());
-    EXPECT_FALSE(form->cmdConfig->isEnabled());
-    EXPECT_EQ(form->intMaxPage, 0);
+    EXPECT_FALSE(button("cmdNext")->isEnabled());
+    EXPECT_FALSE(button("cmdConfig")->isEnabled());
+    EXPECT_EQ(form->runState().intMaxPage, 0);
     EXPECT_FALSE(install.exists("Quorvane/Data/Version.ini"));
     EXPECT_EQ(install.exitCodes, std::vector<int>{0});
 }
@@ -96,10 +96,10 @@ INSTANTIATE_TEST_SUITE_P(Closing, InterruptedGreeting,
 TEST_F(Navigation, CancelPressedTwiceFindsCancelDisabled)
 {
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\n");
-    startOnPage1();
-    QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
-    EXPECT_FALSE(form->cmdCancel->isEnabled());
-    QTest::mouseClick(form->cmdCancel, Qt::LeftButton); // a click on a disabled button does nothing
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    QTest::mouseClick(button("cmdCancel"), Qt::LeftButton);
+    EXPECT_FALSE(button("cmdCancel")->isEnabled());
+    QTest::mouseClick(button("cmdCancel"), Qt::LeftButton); // a click on a disabled button does nothing
     ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
     QTest::qWait(250);
     EXPECT_EQ(install.exitCodes.size(), 1u);
@@ -108,25 +108,25 @@ TEST_F(Navigation, CancelPressedTwiceFindsCancelDisabled)
 TEST_F(Navigation, CancelDuringADownloadAsksFirst)
 {
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\n");
-    startOnPage1();
-    form->blnDownloading = true;
-    form->frmTransfert->show();
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    WizardTestAccess::state(*form).blnDownloading = true;
+    form->transferFrame().show();
 
     install.nextAnswer = vbNo;
-    QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
+    QTest::mouseClick(button("cmdCancel"), Qt::LeftButton);
     ASSERT_EQ(install.boxes.size(), 1u);
     EXPECT_EQ(install.boxes[0].prompt, "Do you really want cancel the update ?");
     EXPECT_EQ(install.boxes[0].title, "Patchwell");
     EXPECT_EQ(install.boxes[0].style, vbYesNo | vbDefaultButton2);
     EXPECT_FALSE(programState().blnCancelDownload);
-    EXPECT_TRUE(form->frmTransfert->isVisible());
+    EXPECT_TRUE(form->transferFrame().isVisible());
 
     install.nextAnswer = vbYes;
-    QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
+    QTest::mouseClick(button("cmdCancel"), Qt::LeftButton);
     EXPECT_TRUE(programState().blnCancelDownload);
-    EXPECT_TRUE(form->frmTransfert->isHidden());
-    EXPECT_TRUE(form->cmdCancel->isEnabled()); // the wizard stays
-    EXPECT_EQ(form->intClosing, 0);
+    EXPECT_TRUE(form->transferFrame().isHidden());
+    EXPECT_TRUE(button("cmdCancel")->isEnabled()); // the wizard stays
+    EXPECT_EQ(form->runState().intClosing, 0);
     QTest::qWait(200);
     EXPECT_FALSE(install.ended());
 
@@ -141,24 +141,24 @@ TEST_F(Navigation, TheUnloadClosesTheSessionWhateverItsState)
     FtpServer server(serverRoot.path());
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\nHOST=" + server.host().toStdString()
                                                      + "\nUSER=quorvane\nPASS=" + ScrambleText("s3cret pass").toStdString() + "\n");
-    startOnPage1();
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
 
     // Before any connect: nothing is open, and closing it is harmless.
-    QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
+    QTest::mouseClick(button("cmdCancel"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
-    EXPECT_EQ(form->session->hConnect, nullptr);
+    EXPECT_EQ(form->ftpSession().hConnect, nullptr);
 
     // After a connect: both handles are closed.
     install.exitCodes.clear();
     form = std::make_unique<frmPatchwell>();
     ASSERT_TRUE(form->Form_Load());
-    ASSERT_TRUE(FTPConnect(*form->session, *form->lblEnd));
-    ASSERT_NE(form->session->hInternet, nullptr);
-    ASSERT_NE(form->session->hConnect, nullptr);
+    ASSERT_TRUE(FTPConnect(form->ftpSession(), *label("lblEnd")));
+    ASSERT_NE(form->ftpSession().hInternet, nullptr);
+    ASSERT_NE(form->ftpSession().hConnect, nullptr);
     form->close();
     ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
-    EXPECT_EQ(form->session->hConnect, nullptr);
-    EXPECT_EQ(form->session->hInternet, nullptr);
+    EXPECT_EQ(form->ftpSession().hConnect, nullptr);
+    EXPECT_EQ(form->ftpSession().hInternet, nullptr);
 }
 
 } // namespace

@@ -78,10 +78,10 @@ TEST_F(StartUp, ReadsTheProductAndShowsTheCaptionedWindow)
     EXPECT_EQ(state.strSettingsFile, "/Patchwell.ini");
     EXPECT_EQ(state.strAppName, "Brennick Payroll");
     EXPECT_EQ(form->windowTitle(), "Brennick Payroll Patchwell");
-    EXPECT_EQ(form->strShowWizard, "0");
+    EXPECT_EQ(form->runState().strShowWizard, "0");
     EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->tmrLoad->isActive());
-    EXPECT_NE(form->objMerlin, nullptr);
+    EXPECT_TRUE(form->findChild<QTimer*>("tmrLoad")->isActive());
+    EXPECT_NE(form->runState().objMerlin, nullptr);
     EXPECT_TRUE(install.boxes.empty());
 }
 
@@ -130,22 +130,22 @@ TEST_F(StartUp, RepairsShowWizardInTheFileInUse)
 {
     install.writeText("Patchwell/PatchwellDefaults.ini", "[Patchwell]\nSEECONFIG=0\nShowWizard=maybe\n");
     ASSERT_TRUE(start());
-    EXPECT_EQ(form->strShowWizard, "1");
+    EXPECT_EQ(form->runState().strShowWizard, "1");
     EXPECT_EQ(ReadIni(install.appFolder() + "/PatchwellDefaults.ini", "Patchwell", "ShowWizard"), "1");
-    EXPECT_TRUE(form->cmdConfig->isHidden()); // SEECONFIG 0
+    EXPECT_TRUE(button("cmdConfig")->isHidden()); // SEECONFIG 0
     EXPECT_EQ(form->windowTitle(), " Patchwell"); // no APPNAME
 }
 
 TEST_F(StartUp, WithoutItsCharacterTheWizardTellsOnceAndGoesOnSilently)
 {
     install.remove("Windows/msagent/chars/Merlin.acs");
-    startOnPage1();
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
     ASSERT_EQ(install.boxes.size(), 2u); // the settings fallback, then the assistant
     EXPECT_TRUE(install.boxes[1].prompt.startsWith("The assistant cannot be shown: ")) << install.boxes[1].prompt.toStdString();
-    EXPECT_EQ(form->objMerlin, nullptr);
-    EXPECT_TRUE(form->cmdNext->isEnabled());
-    next();
-    EXPECT_EQ(form->lblCaption->text(), "Internet Connection");
+    EXPECT_EQ(form->runState().objMerlin, nullptr);
+    EXPECT_TRUE(button("cmdNext")->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(next());
+    EXPECT_EQ(label("lblCaption")->text(), "Internet Connection");
     EXPECT_EQ(install.boxes.size(), 2u);
 }
 
@@ -153,7 +153,7 @@ TEST_F(StartUp, AnAssistantSwitchedOffIsNotMissed)
 {
     install.remove("Windows/msagent/chars/Merlin.acs");
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\n");
-    startOnPage1();
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
     EXPECT_TRUE(install.boxes.empty());
 }
 

@@ -36,23 +36,23 @@ using Pages = WizardTest;
 TEST_F(Pages, PageOneWelcomesAndCreatesTheDescriptor)
 {
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=1\n");
-    startOnPage1();
-    EXPECT_EQ(form->lblCaption->text(), "Welcome to the Patchwell of Quorvane");
-    EXPECT_EQ(form->lblInfo->text(), "Patchwell checks for more recent updates of Quorvane available on the Internet.");
-    EXPECT_EQ(form->lblInfo2->text(),
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    EXPECT_EQ(label("lblCaption")->text(), "Welcome to the Patchwell of Quorvane");
+    EXPECT_EQ(label("lblInfo")->text(), "Patchwell checks for more recent updates of Quorvane available on the Internet.");
+    EXPECT_EQ(label("lblInfo2")->text(),
               "This wizard will check the Internet for any updates to Quorvane.  You must have a connection to the "
               "Internet configured and a working WinSock layer for Patchwell to function properly.");
-    EXPECT_EQ(form->lblEnd->text(), "Click Next to continue Quorvane Patchwell.");
-    EXPECT_EQ(form->lblInfoNew->text(), "You have Quorvane Version 3.25 installed.");
-    EXPECT_TRUE(form->lblInfoNew->isVisible());
-    EXPECT_TRUE(form->cmdNext->isEnabled());
-    EXPECT_FALSE(form->cmdBack->isEnabled());
-    EXPECT_TRUE(form->cmdConfig->isEnabled());
-    EXPECT_TRUE(form->cmdConfig->isVisible());
-    EXPECT_TRUE(form->cmdInstall->isHidden());
+    EXPECT_EQ(label("lblEnd")->text(), "Click Next to continue Quorvane Patchwell.");
+    EXPECT_EQ(label("lblInfoNew")->text(), "You have Quorvane Version 3.25 installed.");
+    EXPECT_TRUE(label("lblInfoNew")->isVisible());
+    EXPECT_TRUE(button("cmdNext")->isEnabled());
+    EXPECT_FALSE(button("cmdBack")->isEnabled());
+    EXPECT_TRUE(button("cmdConfig")->isEnabled());
+    EXPECT_TRUE(button("cmdConfig")->isVisible());
+    EXPECT_TRUE(button("cmdInstall")->isHidden());
     EXPECT_EQ(programState().strLocalVersion, "3.25");
     EXPECT_EQ(install.readText("Quorvane/Data/Version.ini"), "[Version]\nMake Item=Temp info\n");
-    EXPECT_FALSE(form->objMerlin->Visible());
+    EXPECT_FALSE(form->runState().objMerlin->Visible());
 }
 
 TEST_F(Pages, PageTwoWithNothingWaiting)
@@ -61,17 +61,17 @@ TEST_F(Pages, PageTwoWithNothingWaiting)
     install.writeText("Quorvane/Client.ini", "[Registration]\nParentDataPath=" + install.dataFolder().toStdString()
                                                  + "\nVersionNumber=5.1\n");
     install.writeText("Quorvane/Data/Version.ini", "[Version]\nVersion=5.10\nPATH=~~/setup.run\n");
-    startOnPage1();
-    next();
-    EXPECT_EQ(form->lblCaption->text(), "Internet Connection");
-    EXPECT_EQ(form->lblInfo->text(),
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    ASSERT_NO_FATAL_FAILURE(next());
+    EXPECT_EQ(label("lblCaption")->text(), "Internet Connection");
+    EXPECT_EQ(label("lblInfo")->text(),
               "Click Next to check the Internet for an update to the latest version of Quorvane.  If you are not "
               "connected, Patchwell will automatically connect to the Internet.\r\n");
-    EXPECT_EQ(form->lblInfo2->text(), "");
-    EXPECT_EQ(form->lblEnd->text(), "Press Next to connect to the Quorvane Patchwell Server.");
-    EXPECT_TRUE(form->cmdInstall->isHidden());
-    EXPECT_TRUE(form->lblInfoNew->isHidden());
-    EXPECT_TRUE(form->cmdBack->isEnabled());
+    EXPECT_EQ(label("lblInfo2")->text(), "");
+    EXPECT_EQ(label("lblEnd")->text(), "Press Next to connect to the Quorvane Patchwell Server.");
+    EXPECT_TRUE(button("cmdInstall")->isHidden());
+    EXPECT_TRUE(label("lblInfoNew")->isHidden());
+    EXPECT_TRUE(button("cmdBack")->isEnabled());
     EXPECT_EQ(programState().strInstallVersion, "5.1");
     EXPECT_EQ(programState().strUpdateFile, programState().strDataPath + "setup.run");
 }
@@ -86,81 +86,81 @@ TEST_F(Pages, PageTwoOffersAWaitingUpdate)
     file.close();
     install.writeText("Quorvane/Data/Version.ini",
                       "[Version]\nVersion=3.30\nPATH=~~/setup.run\nLastChecked=2 Nov 2026 at 8:00 am\n");
-    startOnPage1();
-    next();
-    EXPECT_EQ(form->lblInfoNew->text(),
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    ASSERT_NO_FATAL_FAILURE(next());
+    EXPECT_EQ(label("lblInfoNew")->text(),
               "Click 'Install', to install the Version 3.30 Update.  Version 3.30 was downloaded  3 Nov 2026 at 2:05 pm "
               "and, you last checked for an update on 2 Nov 2026 at 8:00 am.");
-    EXPECT_TRUE(form->lblInfoNew->isVisible());
-    EXPECT_TRUE(form->cmdInstall->isVisible());
-    EXPECT_TRUE(form->cmdInstall->isEnabled());
+    EXPECT_TRUE(label("lblInfoNew")->isVisible());
+    EXPECT_TRUE(button("cmdInstall")->isVisible());
+    EXPECT_TRUE(button("cmdInstall")->isEnabled());
     EXPECT_EQ(programState().strInstallVersion, "3.30");
-    EXPECT_EQ(form->intFileMissing, 0);
+    EXPECT_EQ(form->runState().intFileMissing, 0);
 }
 
 TEST_F(Pages, PageTwoReportsAMissingUpdateFile)
 {
     install.writeText("Quorvane/Data/Version.ini", "[Version]\nVersion=4.0\nPATH=~~/gone.run\nLastChecked=yesterday\n");
-    startOnPage1();
-    next();
-    EXPECT_EQ(form->lblInfoNew->text(),
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    ASSERT_NO_FATAL_FAILURE(next());
+    EXPECT_EQ(label("lblInfoNew")->text(),
               "Click 'Install', to install the Version 4.0 Update.  Version 4.0 was downloaded but has been deleted or "
               "moved and you last checked on yesterday.");
-    EXPECT_TRUE(form->cmdInstall->isVisible());
-    EXPECT_FALSE(form->cmdInstall->isEnabled());
-    EXPECT_EQ(form->intFileMissing, 1);
+    EXPECT_TRUE(button("cmdInstall")->isVisible());
+    EXPECT_FALSE(button("cmdInstall")->isEnabled());
+    EXPECT_EQ(form->runState().intFileMissing, 1);
 }
 
 TEST_F(Pages, ALaterVisitOfPageTwoLeavesInstallHidden)
 {
     install.writeText("Quorvane/Data/setup.run", "x");
     install.writeText("Quorvane/Data/Version.ini", "[Version]\nVersion=3.30\nPATH=~~/setup.run\n");
-    startOnPage1();
-    next();
-    form->cmdInstall->hide(); // as the connecting page leaves them
-    form->lblInfoNew->hide();
-    form->intMaxPage = 3;
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    ASSERT_NO_FATAL_FAILURE(next());
+    button("cmdInstall")->hide(); // as the connecting page leaves them
+    label("lblInfoNew")->hide();
+    WizardTestAccess::state(*form).intMaxPage = 3;
     form->ShowStep(2);
-    EXPECT_TRUE(form->cmdInstall->isHidden());
-    EXPECT_TRUE(form->lblInfoNew->isHidden());
-    EXPECT_TRUE(form->cmdNext->isEnabled());
+    EXPECT_TRUE(button("cmdInstall")->isHidden());
+    EXPECT_TRUE(label("lblInfoNew")->isHidden());
+    EXPECT_TRUE(button("cmdNext")->isEnabled());
 }
 
 TEST_F(Pages, OtherPageNumbersGetOnlyTheCommonTail)
 {
-    startOnPage1();
-    const QString caption = form->lblCaption->text();
-    form->cmdBack->setEnabled(true);
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    const QString caption = label("lblCaption")->text();
+    button("cmdBack")->setEnabled(true);
     form->ShowStep(7);
-    EXPECT_FALSE(form->cmdBack->isEnabled());
-    EXPECT_EQ(form->intMaxPage, 7);
-    EXPECT_EQ(form->lblCaption->text(), caption);
+    EXPECT_FALSE(button("cmdBack")->isEnabled());
+    EXPECT_EQ(form->runState().intMaxPage, 7);
+    EXPECT_EQ(label("lblCaption")->text(), caption);
     form->ShowStep(0);
-    EXPECT_EQ(form->intMaxPage, 7);
+    EXPECT_EQ(form->runState().intMaxPage, 7);
 }
 
 TEST_F(Pages, WithTheAssistantOffNothingIsShownOrSaid)
 {
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=0\n");
     ASSERT_TRUE(start());
-    QSignalSpy visibility(form->objMerlin, &AssistantCharacter::visibleChanged);
-    ASSERT_TRUE(WaitUntil([&] { return form->intMaxPage == std::int16_t(1); }, 10000));
-    next();
+    QSignalSpy visibility(form->runState().objMerlin, &AssistantCharacter::visibleChanged);
+    ASSERT_TRUE(WaitUntil([&] { return form->runState().intMaxPage == std::int16_t(1); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(next());
     EXPECT_EQ(visibility.count(), 0);
 }
 
 TEST_F(Pages, TheAssistantPresentsNewPagesOnly)
 {
     ASSERT_TRUE(start());
-    QSignalSpy visibility(form->objMerlin, &AssistantCharacter::visibleChanged);
-    ASSERT_TRUE(WaitUntil([&] { return form->intMaxPage == std::int16_t(1); }, 10000));
+    QSignalSpy visibility(form->runState().objMerlin, &AssistantCharacter::visibleChanged);
+    ASSERT_TRUE(WaitUntil([&] { return form->runState().intMaxPage == std::int16_t(1); }, 10000));
     EXPECT_GE(visibility.count(), 2); // shown, then hidden
-    next();
+    ASSERT_NO_FATAL_FAILURE(next());
     const int afterPageTwo = visibility.count();
     EXPECT_GT(afterPageTwo, 2);
-    QTest::mouseClick(form->cmdBack, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return form->intPage == std::int16_t(1); }));
-    next();
+    QTest::mouseClick(button("cmdBack"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return form->runState().intPage == std::int16_t(1); }));
+    ASSERT_NO_FATAL_FAILURE(next());
     EXPECT_EQ(visibility.count(), afterPageTwo);
 }
 

@@ -14,6 +14,13 @@
 
 #include <memory>
 
+namespace patchwell {
+/// What tests set directly that only an update run sets in the program.
+struct WizardTestAccess {
+    static RunState& state(frmPatchwell& form) { return form.state_; }
+};
+} // namespace patchwell
+
 /// A wizard on a sample installation, started as the program starts it, with the
 /// assistant at its fastest pace.
 class WizardTest : public ::testing::Test {
@@ -31,18 +38,22 @@ protected:
     void startOnPage1()
     {
         ASSERT_TRUE(start());
-        ASSERT_TRUE(WaitUntil([&] { return form->intMaxPage == std::int16_t(1); }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return form->runState().intMaxPage == std::int16_t(1); }, 10000));
     }
 
     /// Presses Next and waits for the page to be laid out.
     void next()
     {
-        const std::int16_t target = static_cast<std::int16_t>(form->intPage + 1);
-        QTest::mouseClick(form->cmdNext, Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return form->intMaxPage >= target && form->cmdNext->isEnabled(); }, 10000));
+        const std::int16_t target = static_cast<std::int16_t>(form->runState().intPage + 1);
+        QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return form->runState().intMaxPage >= target && button("cmdNext")->isEnabled(); }, 10000));
     }
 
     QString text(QLabel* label) const { return label->text(); }
+
+    /// The window's controls, found by their names.
+    QPushButton* button(const char* name) const { return form->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    QLabel* label(const char* name) const { return form->findChild<QLabel*>(QString::fromLatin1(name)); }
 
     SampleInstallation install;
     std::unique_ptr<patchwell::frmPatchwell> form;

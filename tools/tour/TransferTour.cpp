@@ -14,21 +14,26 @@ using namespace patchwell;
 
 namespace {
 
+QLabel* label(frmPatchwell& form, const char* name)
+{
+    return form.findChild<QLabel*>(QString::fromLatin1(name));
+}
+
 /// Shows the frame at `done` of `size` bytes after `seconds` of transfer.
 void showProgress(frmPatchwell& form, std::int32_t size, std::int32_t done, int seconds)
 {
     ProgramState& state = programState();
-    form.progress->ResetProgress();
+    form.transferProgress().ResetProgress();
     state.lngTotalSize = size;
     state.lngBytesDone = 0;
     state.lngBytesLastTick = 0;
-    form.progress->lngTicks = 0;
+    form.transferProgress().lngTicks = 0;
     for (int tick = 1; tick <= seconds; ++tick) {
         state.lngBytesDone = static_cast<std::int32_t>(static_cast<qint64>(done) * tick / seconds);
-        form.progress->ProgressBar(size, state.lngBytesDone, QStringLiteral("Updates/QuorvaneUpdate.run"));
-        form.progress->Timer_Timer();
+        form.transferProgress().ProgressBar(size, state.lngBytesDone, QStringLiteral("Updates/QuorvaneUpdate.run"));
+        form.transferProgress().Timer_Timer();
     }
-    form.progress->Flush();
+    form.transferProgress().Flush();
 }
 
 } // namespace
@@ -37,15 +42,15 @@ void runTransferTour(Tour& tour)
 {
     frmPatchwell form;
     form.setWindowTitle(QStringLiteral("Quorvane Patchwell"));
-    form.lblCaption->setText(QStringLiteral("Thank you for using Patchwell."));
-    form.lblInfo->setText(QStringLiteral("Downloading the update..."));
-    form.lblInfoNew->setText(QStringLiteral("A newer version of Quorvane is available: Version 3.30."));
-    form.lblInfo2->setText(QStringLiteral("This text lies under the transfer frame."));
-    form.lblEnd->setText(QStringLiteral("Please wait while the update is downloaded."));
-    form.cmdInstall->hide();
+    label(form, "lblCaption")->setText(QStringLiteral("Thank you for using Patchwell."));
+    label(form, "lblInfo")->setText(QStringLiteral("Downloading the update..."));
+    label(form, "lblInfoNew")->setText(QStringLiteral("A newer version of Quorvane is available: Version 3.30."));
+    label(form, "lblInfo2")->setText(QStringLiteral("This text lies under the transfer frame."));
+    label(form, "lblEnd")->setText(QStringLiteral("Please wait while the update is downloaded."));
+    form.findChild<QPushButton*>(QStringLiteral("cmdInstall"))->hide();
     form.move(280, 240);
     form.show();
-    form.frmTransfert->show();
+    form.transferFrame().show();
     tour.wait(300);
 
     showProgress(form, 5 * 1024 * 1024, 2 * 1024 * 1024, 4);
@@ -57,9 +62,9 @@ void runTransferTour(Tour& tour)
     showProgress(form, 0, 0, 1);
     tour.wait(100);
     tour.shot(QStringLiteral("transfer-empty-file"));
-    form.progress->ResetProgress();
+    form.transferProgress().ResetProgress();
     tour.wait(100);
     tour.shot(QStringLiteral("transfer-reset"));
-    if (!form.frmTransfert->isVisible())
+    if (!form.transferFrame().isVisible())
         tour.fail(QStringLiteral("the transfer frame is not shown"));
 }
