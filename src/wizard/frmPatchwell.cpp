@@ -1,6 +1,7 @@
 #include "wizard/frmPatchwell.h"
 
 #include "handoff/InstallHandoff.h"
+#include "platform/FormLayout.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramExit.h"
 #include "settings/NumberText.h"
@@ -12,7 +13,6 @@
 #include "transfer/TransferProgress.h"
 #include "transfer/modFTP.h"
 #include "wizard/StartUp.h"
-#include "wizard/WindowLayout.h"
 #include "wizard/WizardPages.h"
 #include "assistant/Assistant.h"
 
@@ -37,14 +37,11 @@ static void InitWizardResources()
 namespace patchwell {
 namespace {
 
-using layout::Place;
-using layout::TwipsRect;
-
 /// A page label: plain text, wrapped at word boundaries within its fixed box.
 QLabel* PageLabel(QWidget* parent, const char* name, const QRect& rect)
 {
     auto* label = new QLabel(parent);
-    Place(label, name, rect);
+    PlaceControl(label, name, rect);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -54,7 +51,7 @@ QLabel* PageLabel(QWidget* parent, const char* name, const QRect& rect)
 QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& rect, bool enabled)
 {
     auto* button = new QPushButton(text, parent);
-    Place(button, name, rect);
+    PlaceControl(button, name, rect);
     button->setEnabled(enabled);
     button->setAutoDefault(false);
     return button;
@@ -112,8 +109,8 @@ frmPatchwell::frmPatchwell(QWidget* parent)
     setObjectName(QStringLiteral("frmPatchwell"));
     setWindowTitle(QStringLiteral("Patchwell"));
     setWindowIcon(WindowIcon());
-    setFont(layout::FormFont());
-    setFixedSize(layout::Pixels(6930), layout::Pixels(4140));
+    setFont(FormFont());
+    setFixedSize(TwipsToPixels(6930), TwipsToPixels(4140));
     BuildControls();
 }
 
@@ -124,12 +121,12 @@ void frmPatchwell::BuildControls()
     // Created from the bottom of the stacking order up, so that each control
     // lies above those created before it.
     lblCaption = PageLabel(this, "lblCaption", TwipsRect(2370, 120, 4335, 495));
-    lblCaption->setFont(layout::FormBoldFont());
+    lblCaption->setFont(FormBoldFont());
     lblInfo = PageLabel(this, "lblInfo", TwipsRect(2400, 600, 4335, 855));
     lblEnd = PageLabel(this, "lblEnd", TwipsRect(2370, 3195, 4335, 255));
 
     imgLogo = new QLabel(this);
-    Place(imgLogo, "imgLogo", TwipsRect(120, 120, 2145, 3270));
+    PlaceControl(imgLogo, "imgLogo", TwipsRect(120, 120, 2145, 3270));
     imgLogo->setFrameStyle(QFrame::Box | QFrame::Plain);
     imgLogo->setLineWidth(1);
     imgLogo->setScaledContents(true);
@@ -142,7 +139,7 @@ void frmPatchwell::BuildControls()
     Agent1->setObjectName(QStringLiteral("Agent1"));
 
     Frame1 = new QFrame(this);
-    Place(Frame1, "Frame1", TwipsRect(120, 3480, 6735, 120));
+    PlaceControl(Frame1, "Frame1", TwipsRect(120, 3480, 6735, 120));
     Frame1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
 
     cmdBack = Button(this, "cmdBack", QStringLiteral("< &Back"), TwipsRect(4140, 3720, 1335, 375), false);

@@ -5,13 +5,13 @@
 
 class QWidget;
 
-/// Window geometry is given in twips, 15 to the pixel on the 96-dpi screen the
-/// forms were laid out for; fonts in the face that fills the boxes the way the
-/// forms expect.
-namespace patchwell::layout {
+/// The program's forms: geometry is given in twips, 15 to the pixel on the
+/// 96-dpi screen the forms were laid out for; fonts in the face that fills the
+/// boxes the way the forms expect.
+namespace patchwell {
 
 /// Twips to pixels.
-constexpr int Pixels(int twips)
+constexpr int TwipsToPixels(int twips)
 {
     return twips / 15;
 }
@@ -19,7 +19,7 @@ constexpr int Pixels(int twips)
 /// A rectangle given in twips, in pixels.
 constexpr QRect TwipsRect(int left, int top, int width, int height)
 {
-    return QRect(Pixels(left), Pixels(top), Pixels(width), Pixels(height));
+    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
 
 /// The forms' interface font: Liberation Sans (the metrics of Arial) at 11 pixels,
@@ -30,6 +30,6 @@ QFont FormFont();
 QFont FormBoldFont();
 
 /// Places `widget` at a twips rectangle of its parent, with its object name.
-void Place(QWidget* widget, const char* name, const QRect& rect);
+void PlaceControl(QWidget* widget, const char* name, const QRect& rect);
 
-} // namespace patchwell::layout
+} // namespace patchwell

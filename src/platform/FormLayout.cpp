@@ -1,8 +1,8 @@
-#include "wizard/WindowLayout.h"
+#include "platform/FormLayout.h"
 
 #include <QWidget>
 
-namespace patchwell::layout {
+namespace patchwell {
 
 QFont FormFont()
 {
@@ -19,10 +19,10 @@ QFont FormBoldFont()
     return font;
 }
 
-void Place(QWidget* widget, const char* name, const QRect& rect)
+void PlaceControl(QWidget* widget, const char* name, const QRect& rect)
 {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(rect);
 }
 
-} // namespace patchwell::layout
+} // namespace patchwell
