@@ -10,10 +10,10 @@ class QWidget;
 /// boxes the way the forms expect.
 namespace patchwell {
 
-/// Twips to pixels.
+/// Twips to pixels, to the nearest pixel (halves away from zero).
 constexpr int TwipsToPixels(int twips)
 {
-    return twips / 15;
+    return (twips + (twips >= 0 ? 7 : -7)) / 15;
 }
 
 /// A rectangle given in twips, in pixels.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FormLayout.h"
+
 #include <QColor>
 #include <QGroupBox>
 
@@ -8,12 +10,6 @@ class QLabel;
 /// The transfer frame `frmTransfert`: the box in the main window that shows a
 /// download's progress.
 namespace patchwell {
-
-/// Window geometry is laid out in twips, 15 to the pixel.
-constexpr int TwipsToPixels(int twips)
-{
-    return (twips + (twips >= 0 ? 7 : -7)) / 15;
-}
 
 /// The text colour of the speed, size and time labels: the classic Windows
 /// active title bar colour.
