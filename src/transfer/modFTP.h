@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/DownloadResult.h"
 #include "transfer/FtpHandles.h"
 
 #include <QString>
@@ -54,11 +55,11 @@ bool FTPConnect(FtpSession& session, QLabel& lblEnd);
 /// when the whole file has arrived: a file that was there before survives a
 /// cancelled, broken or failed download untouched, and nothing is left behind.
 ///
-/// True when the file arrived whole. False when the user cancelled (the frame is
-/// then reset), when the transfer failed or ended short of `lngFileSize` (in
-/// binary mode), or when the local file could not be created or written; these
-/// failures are told to the user in a message box titled "Patchwell".
-bool GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& strNewFile, std::int32_t lngFileSize,
+/// Complete when the file arrived whole. Cancelled when the user cancelled (the
+/// frame is then reset); RemoteFailed when the transfer failed or ended short of
+/// `lngFileSize` (in binary mode); LocalFailed when the local file could not be
+/// created or written. Nothing is shown to the user: the caller tells.
+DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& strNewFile, std::int32_t lngFileSize,
               std::int16_t vMode, TransferProgress& progress, bool& blnDownloading);
 
 } // namespace patchwell

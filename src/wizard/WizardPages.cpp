@@ -1,25 +1,10 @@
 #include "wizard/WizardPages.h"
 
-#include "settings/ProgramState.h"
-#include "settings/modINI.h"
-#include "transfer/UpdateDescriptor.h"
-#include "transfer/VersionNumber.h"
-#include "wizard/SpokenStep.h"
 #include "wizard/RunState.h"
-#include "assistant/Assistant.h"
-#include "assistant/AssistantPlacement.h"
-#include "assistant/AssistantWait.h"
 
-#include <QFileInfo>
-#include <QLabel>
 #include <QPushButton>
 
 namespace patchwell {
-namespace {
-
-const QString kClickNextToContinue = QStringLiteral("Click Next to Continue . . .");
-
-} // namespace
 
 QString GreetingWord(const QTime& now)
 {
@@ -30,171 +15,47 @@ QString GreetingWord(const QTime& now)
     return QStringLiteral("Evening");
 }
 
-WizardPages::WizardPages(const PageControls& controls, RunState& state)
+WizardPages::WizardPages(const PageControls& controls, RunState& state, OnlineProcedures procedures)
     : c_(controls)
     , state_(state)
+    , procedures_(std::move(procedures))
 {
 }
 
 void WizardPages::ShowStep(std::int16_t intStep)
 {
     const bool isNew = intStep > state_.intMaxPage;
-    bool finished = true;
+    PageEnd end = PageEnd::CommonTail;
     switch (intStep) {
     case 1:
-        finished = ShowWelcome(isNew);
+        end = ShowWelcome(isNew);
         break;
     case 2:
-        finished = ShowInternetConnection(isNew);
+        end = ShowInternetConnection(isNew);
+        break;
+    case 3:
+        end = ShowConnecting(isNew);
+        break;
+    case 4:
+        end = ShowUpdateCheck();
         break;
     default:
         break;
     }
-    if (finished)
+    if (end == PageEnd::CommonTail)
         CommonTail(intStep);
-}
-
-bool WizardPages::ShowWelcome(bool isNew)
-{
-    const QString& appName = programState().strAppName;
-    c_.cmdInstall->hide();
-    c_.lblCaption->setText(QStringLiteral("Welcome to the Patchwell of ") + appName);
-    c_.lblInfo->setText(QStringLiteral("Patchwell checks for more recent updates of ") + appName
-                           + QStringLiteral(" available on the Internet."));
-    c_.lblInfo2->setText(QStringLiteral("This wizard will check the Internet for any updates to ") + appName
-                            + QStringLiteral(".  You must have a connection to the Internet configured and a working "
-                                             "WinSock layer for Patchwell to function properly."));
-    c_.lblEnd->setText(QStringLiteral("Click Next to continue ") + appName + QStringLiteral(" Patchwell."));
-    c_.lblInfoNew->show();
-    c_.lblInfoNew->setText(QStringLiteral("You have Quorvane Version ") + programState().strInstalledVersion
-                              + QStringLiteral(" installed."));
-
-    if (isNew && state_.AssistantOn() && !Greet())
-        return false;
-
-    c_.cmdNext->setEnabled(true);
-    c_.cmdConfig->setEnabled(true);
-    ReadLocalDescriptor();
-    return true;
-}
-
-bool WizardPages::Greet()
-{
-    AssistantCharacter& merlin = *state_.objMerlin;
-    const AssistantPlace start = SpokenStepPlace(*c_.window, 0, 0);
-    merlin.SetTop(start.top);
-    merlin.SetLeft(start.left);
-    merlin.Show();
-    merlin.Get(QStringLiteral("Animation"), QStringLiteral("Gesturing"));
-    const QString word = GreetingWord(QTime::currentTime());
-    merlin.Play(QStringLiteral("Greet"));
-    merlin.Speak(QStringLiteral("Good ") + word + QStringLiteral("! . ."));
-    merlin.Play(QStringLiteral("RestPose"));
-    merlin.Speak(QStringLiteral("I'm your Quorvane Update Wizard. I will check the Internet for any updates to "
-                                "Quorvane . . .  You must have a connection to the Internet configured and working "
-                                "to retrieve any updates properly."));
-    const AssistantPlace beside = SpokenStepPlace(*c_.window, kAssistantDx, kAssistantDy);
-    merlin.MoveTo(beside.left, beside.top);
-    merlin.Play(QStringLiteral("GestureDown"));
-    merlin.Speak(kClickNextToContinue);
-    merlin.Hide();
-    WaitUntilHidden(merlin);
-    return !state_.Closing();
-}
-
-void WizardPages::ReadLocalDescriptor()
-{
-    ProgramState& state = programState();
-    const QString kept = descriptor::KeptPath();
-    state.strLocalVersion = ReadIni(kept, descriptor::kSection, descriptor::kVersion);
-    state.strUpdateFile = ReadIni(kept, descriptor::kSection, descriptor::kPath);
-    if (state.strLocalVersion == state.strUpdateFile) {
-        state.strLocalVersion = state.strInstalledVersion;
-        WriteIni(kept, descriptor::kSection, descriptor::kMakeItem, descriptor::kMakeItemValue);
-    }
-}
-
-bool WizardPages::ShowInternetConnection(bool isNew)
-{
-    ProgramState& state = programState();
-    c_.cmdNext->setEnabled(false);
-    c_.lblCaption->setText(QStringLiteral("Internet Connection"));
-    c_.lblInfo->setText(QStringLiteral("Click Next to check the Internet for an update to the latest version of ")
-                           + state.strAppName
-                           + QStringLiteral(".  If you are not connected, Patchwell will automatically connect to "
-                                            "the Internet.\r\n"));
-    c_.lblInfo2->setText(QString());
-    c_.lblEnd->setText(QStringLiteral("Press Next to connect to the Quorvane Patchwell Server."));
-
-    const bool updateWaiting = VersionValue(state.strInstalledVersion) < VersionValue(state.strLocalVersion);
-    if (!updateWaiting) {
-        c_.cmdInstall->hide();
-        c_.lblInfoNew->hide();
-        state.strInstallVersion = state.strInstalledVersion;
-    } else {
-        QString text = QStringLiteral("Click 'Install', to install the Version ") + state.strLocalVersion
-            + QStringLiteral(" Update.");
-        state.strInstallVersion = state.strLocalVersion;
-        const QString lastChecked = ReadIni(descriptor::KeptPath(), descriptor::kSection, descriptor::kLastChecked);
-        text += QStringLiteral("  Version ") + state.strLocalVersion + QStringLiteral(" was downloaded ");
-        const QFileInfo updateFile(state.strUpdateFile);
-        if (!state.strUpdateFile.isEmpty() && updateFile.isFile()) {
-            text += QLatin1Char(' ') + descriptor::DateText(updateFile.lastModified())
-                + QStringLiteral(" and, you last checked for an update on ") + lastChecked + QStringLiteral(".");
-        } else {
-            text += QStringLiteral("but has been deleted or moved and you last checked on ") + lastChecked
-                + QStringLiteral(".");
-            state_.intFileMissing = 1;
-        }
-        c_.lblInfoNew->setText(text);
-    }
-
-    if (isNew && !updateWaiting && state_.AssistantOn()) {
-        const bool goOn = SpokenStep(*c_.window, state_, kAssistantDx, kAssistantDy, [&](AssistantCharacter& merlin) {
-            merlin.Speak(QStringLiteral("You are currently using Quorvane Version ") + state.strInstalledVersion
-                         + QStringLiteral(".  I will now connect to the Quorvane Update Server. If you are not "
-                                          "connected, I will automatically connect to the Internet for you."));
-            merlin.Play(QStringLiteral("GestureDown"));
-            merlin.Speak(kClickNextToContinue);
-        });
-        if (!goOn)
-            return false;
-    }
-
-    if (isNew && updateWaiting) {
-        c_.lblInfoNew->show();
-        c_.cmdInstall->show();
-        if (state_.AssistantOn()) {
-            const bool goOn = SpokenStep(*c_.window, state_, 230, kAssistantDy, [&](AssistantCharacter& merlin) {
-                merlin.Speak(QStringLiteral("You are currently using Quorvane Version ") + state.strInstalledVersion
-                             + QStringLiteral("."));
-                merlin.Play(QStringLiteral("GestureDown"));
-                merlin.Speak(c_.lblInfoNew->text());
-            });
-            if (!goOn)
-                return false;
-        }
-        if (!c_.lblInfoNew->text().contains(QStringLiteral("but has")))
-            c_.cmdInstall->setEnabled(true);
-        if (state_.AssistantOn()) {
-            const bool goOn = SpokenStep(*c_.window, state_, kAssistantDx, kAssistantDy, [](AssistantCharacter& merlin) {
-                merlin.Play(QStringLiteral("GestureDown"));
-                merlin.Speak(QStringLiteral("Or if you click Next I will attempt to connect to the Quorvane Update "
-                                            "Server. If you are not connected, I will automatically connect to the "
-                                            "Internet for you."));
-            });
-            if (!goOn)
-                return false;
-        }
-    }
-
-    c_.cmdNext->setEnabled(true);
-    return true;
+    else if (end == PageEnd::RaiseOnly)
+        RaiseMaxPage(intStep);
 }
 
 void WizardPages::CommonTail(std::int16_t intStep)
 {
     c_.cmdBack->setEnabled(intStep == 2 || intStep == 3);
+    RaiseMaxPage(intStep);
+}
+
+void WizardPages::RaiseMaxPage(std::int16_t intStep)
+{
     if (state_.intMaxPage < intStep)
         state_.intMaxPage = intStep;
 }

@@ -12,7 +12,9 @@
 #include "transfer/TransferFrame.h"
 #include "transfer/TransferProgress.h"
 #include "transfer/modFTP.h"
+#include "transfer/UpdateRun.h"
 #include "wizard/StartUp.h"
+#include "wizard/UpdateRunHooks.h"
 #include "wizard/WizardPages.h"
 #include "assistant/Assistant.h"
 
@@ -161,9 +163,15 @@ void frmPatchwell::BuildControls()
     setTabOrder(cmdBack, cmdConfig);
     setTabOrder(cmdConfig, cmdInstall);
 
-    pages_ = std::make_unique<WizardPages>(PageControls{this, lblCaption, lblInfo, lblInfoNew, lblInfo2, lblEnd, cmdNext,
-                                                        cmdBack, cmdCancel, cmdConfig, cmdInstall},
-                                           state_);
+    pages_ = std::make_unique<WizardPages>(
+        PageControls{this, lblCaption, lblInfo, lblInfoNew, lblInfo2, lblEnd, cmdNext, cmdBack, cmdCancel, cmdConfig,
+                     cmdInstall},
+        state_,
+        OnlineProcedures{[this] { return FTPConnect(); }, [this](const QString& vName) { return SendFiles(vName); }});
+    updateRun_ = std::make_unique<UpdateRun>(
+        UpdateRunWindow{this, lblInfo, lblEnd, cmdNext, cmdBack, cmdCancel, frmTransfert, progress},
+        UpdateRunFlags{&state_.intClosing, &state_.intFileMissing, &state_.blnUpdateReady, &state_.blnDownloading},
+        MakeUpdateRunHooks(*this, state_));
     handoff_ = std::make_unique<InstallHandoff>(HandoffWindow{this, cmdInstall, cmdCancel, tmrUnload,
                                                               &state_.intClosing, &state_.strShowWizard,
                                                               &state_.objMerlin});
@@ -189,6 +197,16 @@ bool frmPatchwell::Form_Load()
 void frmPatchwell::ShowStep(std::int16_t intStep)
 {
     pages_->ShowStep(intStep);
+}
+
+bool frmPatchwell::FTPConnect()
+{
+    return patchwell::FTPConnect(*session_, *lblEnd);
+}
+
+bool frmPatchwell::SendFiles(const QString& vName)
+{
+    return updateRun_->SendFiles(vName, session_->hConnect.get());
 }
 
 void frmPatchwell::tmrLoad_Timer()

@@ -19,6 +19,7 @@ class AssistantControl;
 class InstallHandoff;
 class TransferFrame;
 class TransferProgress;
+class UpdateRun;
 class WizardPages;
 struct FtpSession;
 
@@ -39,6 +40,14 @@ public:
 
     /// Lays out page `intStep`.
     void ShowStep(std::int16_t intStep);
+
+    /// Connects to the update server named by the settings in use (page 3).
+    /// True when connected; otherwise the reason is kept for the page.
+    bool FTPConnect();
+
+    /// The update run (page 4) with the update file named in section `vName`
+    /// of the settings. True when an update was downloaded and waits to be installed.
+    bool SendFiles(const QString& vName);
 
     /// Install: closes the running product, starts strUpdateFile and ends the
     /// program through the unload timer.
@@ -105,6 +114,7 @@ private:
     std::unique_ptr<FtpSession> session_;
     std::unique_ptr<WizardPages> pages_;
     std::unique_ptr<InstallHandoff> handoff_;
+    std::unique_ptr<UpdateRun> updateRun_;
 };
 
 } // namespace patchwell

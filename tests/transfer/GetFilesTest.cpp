@@ -57,7 +57,7 @@ protected:
 
     bool download(const QString& strFile, const QString& localName, std::int32_t size)
     {
-        return GetFiles(session.hConnect.get(), strFile, local.file(localName), size, 1, *progress, blnDownloading);
+        return static_cast<bool>(GetFiles(session.hConnect.get(), strFile, local.file(localName), size, 1, *progress, blnDownloading));
     }
 
     static std::int32_t sizeOf(const std::string& bytes) { return static_cast<std::int32_t>(bytes.size()); }
