@@ -1,0 +1,454 @@
+// The update check from the welcome page to Finish, through the real window's
+// buttons, against a real FTP server: every outcome of a run with the files it
+// leaves in the data folder, the version rules, the connecting page, and what
+// a cancel, a close or a broken transfer does to a run.
+#include "handoff/frmUpgrade.h"
+#include "settings/modINI.h"
+#include "transfer/TransferFrame.h"
+
+#include "common/CurrentFolder.h"
+#include "common/FtpServer.h"
+#include "common/Wait.h"
+#include "WizardTestSupport.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace patchwell;
+
+namespace {
+
+const std::string kUpdate = "#!/bin/sh\necho the Quorvane 3.30 updater\n";
+
+class UpdateRunTest : public WizardTest {
+protected:
+    void SetUp() override
+    {
+        WizardTest::SetUp();
+        install.writeText("Quorvane/Client.ini", "[Registration]\nParentDataPath=" + install.dataFolder().toStdString()
+                                                     + "\nVersionNumber=3.25\n");
+        ASSERT_TRUE(QDir().mkpath(install.folder.file("Quorvane/Data/Update")));
+    }
+
+    /// Starts the server on the files served so far.
+    void startServer(const FtpServer::Options& options = {})
+    {
+        server = std::make_unique<FtpServer>(serverRoot.path(), options);
+    }
+
+    void serve(const QString& name, const std::string& bytes)
+    {
+        QDir().mkpath(QFileInfo(serverRoot.file(name)).path());
+        serverRoot.write(name, bytes);
+    }
+
+    /// The settings file in use, pointing at the server.
+    void settings(const std::string& extra = "FILES1=Updates/setup.run\nPATH1=~~/Update/setup.run\n",
+                  const std::string& showWizard = "0")
+    {
+        const std::string host = server ? server->host().toStdString() : "127.0.0.1:1";
+        install.writeText("Patchwell/Patchwell.ini",
+                          "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=" + showWizard + "\nHOST=" + host
+                              + "\nUSER=quorvane\nPASS=" + ScrambleText("s3cret pass").toStdString() + "\n" + extra);
+    }
+
+    /// From the welcome page through the connecting page.
+    void connect()
+    {
+        ASSERT_NO_FATAL_FAILURE(startOnPage1());
+        ASSERT_NO_FATAL_FAILURE(next());
+        ASSERT_NO_FATAL_FAILURE(next());
+    }
+
+    /// Next on the connected page: the update check, until it leaves Finish.
+    void check()
+    {
+        ASSERT_EQ(label("lblCaption")->text(), "You are conected to the Quorvane Patchwell Server.");
+        QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] {
+            return form->runState().intMaxPage >= 4 && button("cmdNext")->isEnabled()
+                && button("cmdNext")->text() == "Finish";
+        }, 20000));
+    }
+
+    QString data(const QString& name) const { return "Quorvane/Data/" + name; }
+
+    /// The run goes on inside the click on Next: `action` is done from a timer,
+    /// once, as soon as the update file's download shows its progress.
+    void duringTheUpdateDownload(std::function<void()> action)
+    {
+        auto* timer = new QTimer(form.get());
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, form.get(), [this, timer, action] {
+            const TransferFrame& frame = form->transferFrame();
+            if (frame.isVisible() && frame.title().contains("SETUP.RUN") && !frame.Lbl_FileSize()->text().isEmpty()) {
+                timer->stop();
+                action();
+            }
+        });
+        timer->start();
+    }
+
+    TempFolder serverRoot;
+    std::unique_ptr<FtpServer> server;
+};
+
+TEST_F(UpdateRunTest, NothingNewerRecordsTheCheckAndKeepsTheFetchedCopy)
+{
+    serve("Version.ini", "[Version]\nVersion=3.25\n");
+    startServer();
+    settings();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(check());
+
+    EXPECT_EQ(label("lblCaption")->text(), "Thank you for using Patchwell.");
+    EXPECT_EQ(label("lblInfo")->text(),
+              "No newer updates are available for Quorvane.  The Version on the Quorvane Patchwell Server is 3.25.");
+    EXPECT_EQ(label("lblEnd")->text(), "Click Finish to end Patchwell.");
+    EXPECT_FALSE(button("cmdBack")->isEnabled());
+    EXPECT_FALSE(button("cmdCancel")->isEnabled());
+    EXPECT_FALSE(form->runState().blnUpdateReady);
+    EXPECT_EQ(install.readText(data("Version2.ini")), "[Version]\nVersion=3.25\n");
+    const QString kept = QString::fromStdString(install.readText(data("Version.ini")));
+    EXPECT_TRUE(kept.startsWith("[Version]\nMake Item=Temp info\nLastChecked=")) << kept.toStdString();
+    EXPECT_FALSE(install.exists(data("Update/setup.run")));
+    EXPECT_TRUE(install.boxes.empty());
+
+    // Finish ends the program at once.
+    QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
+    EXPECT_EQ(install.exitCodes, std::vector<int>{0});
+}
+
+TEST_F(UpdateRunTest, ANewerUpdateIsDownloadedKeptAndReadyToInstall)
+{
+    serve("Version.ini", "[Version]\nVersion=3.30\n");
+    serve("Updates/setup.run", kUpdate);
+    startServer();
+    settings();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(check());
+
+    EXPECT_EQ(label("lblCaption")->text(), "Thank you for using Patchwell.");
+    EXPECT_EQ(label("lblInfo")->text(), "Patchwell successfull !");
+    EXPECT_EQ(label("lblEnd")->text(), "Update download finished 2 file(s) updated !");
+    EXPECT_TRUE(form->runState().blnUpdateReady);
+    EXPECT_EQ(form->transferFrame().lbl_Time()->text(), "Time remaining : 0 minutes 0 seconds");
+
+    // The update file, whole and runnable by its owner; the fetched descriptor
+    // kept in place of the old one, with the keys the run adds.
+    const QString update = install.folder.file(data("Update/setup.run"));
+    EXPECT_EQ(install.readText(data("Update/setup.run")), kUpdate);
+    EXPECT_TRUE(QFileInfo(update).permissions() & QFileDevice::ExeOwner);
+    EXPECT_FALSE(install.exists(data("Version2.ini")));
+    const QString kept = install.folder.file(data("Version.ini"));
+    EXPECT_EQ(ReadIni(kept, "Version", "Version"), "3.30");
+    EXPECT_EQ(ReadIni(kept, "Version", "PATH"), update);
+    EXPECT_NE(install.readText(data("Version.ini")).find("\nSHORTPATH=~~/Update/setup.run\n"), std::string::npos);
+    EXPECT_FALSE(ReadIni(kept, "Version", "LastChecked").isEmpty());
+    EXPECT_EQ(install.readText(data("Version.ini")).find("Make Item"), std::string::npos);
+
+    // With the assistant off, a box tells of the download.
+    ASSERT_EQ(install.boxes.size(), 1u);
+    EXPECT_EQ(install.boxes[0].prompt, "Download of SETUP.RUN to " + install.folder.file(data("Update")).toUpper()
+                                           + " successful.");
+    EXPECT_EQ(install.boxes[0].style, vbOKOnly | vbInformation);
+    EXPECT_EQ(install.boxes[0].title, "Patchwell");
+}
+
+TEST_F(UpdateRunTest, VersionRulesDecideWhatIsFetched)
+{
+    struct Case {
+        const char* name;
+        const char* installed;
+        const char* server;
+        bool updateFileMissing; // a kept record whose update file is gone
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"3.9 is newer than 3.10", "3.10", "3.9", false, true},
+        {"the same version is not newer", "3.95", "3.95", false, false},
+        {"the same version with the update file gone is fetched again", "3.25", "3.95", true, true},
+        {"a garbage server version reads as 0", "3.25", "v4", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve("Version.ini", std::string("[Version]\nVersion=") + c.server + "\n");
+        serve("Updates/setup.run", kUpdate);
+        startServer();
+        settings();
+        install.writeText("Quorvane/Client.ini", "[Registration]\nParentDataPath=" + install.dataFolder().toStdString()
+                                                     + "\nVersionNumber=" + c.installed + "\n");
+        install.remove(data("Version.ini"));
+        install.remove(data("Update/setup.run"));
+        if (c.updateFileMissing)
+            install.writeText(data("Version.ini"), std::string("[Version]\nVersion=") + c.server + "\nPATH=~~/Update/setup.run\n");
+        QDir().mkpath(install.folder.file(data("Update")));
+        ASSERT_NO_FATAL_FAILURE(connect());
+        ASSERT_NO_FATAL_FAILURE(check());
+        EXPECT_EQ(install.exists(data("Update/setup.run")), c.fetched);
+        EXPECT_EQ(form->runState().blnUpdateReady, c.fetched);
+        form.reset();
+        server.reset();
+    }
+}
+
+TEST_F(UpdateRunTest, ANewMajorVersionShowsTheNoticeAndRemovesItsPictures)
+{
+    serve("Version.ini", "[Version]\nVersion=4.0\nLogo=Notice/upgrade.gif\nIcon=Notice/upgrade.ico\n"
+                         "LastVersion=3.95\nLastYearPeriod=2025/2026\nyearPeriod=2026/2027\n");
+    serve("Notice/upgrade.gif", "GIF89a not really a picture");
+    serve("Notice/upgrade.ico", "not an icon either");
+    serve("Updates/setup.run", kUpdate);
+    startServer();
+    settings();
+    QStringList notice;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<frmUpgrade*>(QApplication::activeModalWidget());
+        if (shown == nullptr)
+            return;
+        notice << shown->windowTitle();
+        for (const char* name : {"Label1", "Label2", "Label3", "Label4"})
+            notice << shown->findChild<QLabel*>(name)->text();
+        notice << shown->findChild<QPushButton*>("Command1")->text();
+        // Both pictures are there while the notice is up.
+        notice << QString::number(install.exists("Patchwell/Version.gif")) + QString::number(install.exists("Patchwell/Version.ico"));
+        QTest::mouseClick(shown->findChild<QPushButton*>("cmdNext"), Qt::LeftButton);
+    });
+    closer.start();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(check());
+
+    ASSERT_EQ(notice.size(), 7);
+    EXPECT_EQ(notice[0], QString::fromUtf8("Quorvane® Version 4.0 Upgrade Notice"));
+    EXPECT_EQ(notice[1], QString::fromUtf8("The last updated version for Version 3 was V3.95.  Please click here if you "
+                                           "wish to update your current version V3.25 to Version 3.95 for the "
+                                           "Financial Year 2025/2026."));
+    EXPECT_EQ(notice[2], "Version 4.0 Upgrade for the Financial Year 2026/2027 is now available for purchase.");
+    EXPECT_EQ(notice[3], QString::fromUtf8("Click NEXT to continue WITHOUT purchasing the Quorvane® Version 4.0 Upgrade."));
+    EXPECT_EQ(notice[4], "PLEASE READ - IMPORTANT NOTICE !!!");
+    EXPECT_EQ(notice[5], QString::fromUtf8("Click Here to Purchase Quorvane® Version 4.0"));
+    EXPECT_EQ(notice[6], "11");
+
+    EXPECT_FALSE(install.exists("Patchwell/Version.gif"));
+    EXPECT_FALSE(install.exists("Patchwell/Version.ico"));
+    EXPECT_FALSE(install.exists(data("Update/setup.run"))); // bought, not downloaded
+    EXPECT_TRUE(install.exists(data("Version2.ini")));
+    EXPECT_EQ(install.readText(data("Version.ini")), "[Version]\nMake Item=Temp info\n");
+    EXPECT_FALSE(form->runState().blnUpdateReady);
+    EXPECT_EQ(label("lblInfo")->text(), "Now Patchwell will verify if a more recent update is available on the Internet.");
+    EXPECT_TRUE(server->waitForEvent("sent Notice/upgrade.gif "));
+    EXPECT_TRUE(server->waitForEvent("sent Notice/upgrade.ico ")) << "the icon, at pass 3";
+    EXPECT_TRUE(server->waitForEvent("sent Notice/upgrade.ico ")) << "and again at pass 4";
+}
+
+TEST_F(UpdateRunTest, MissingFilesOnTheServerEndWithTheirTexts)
+{
+    struct Case {
+        const char* name;
+        std::string settings;
+        bool descriptorServed;
+        const char* info;
+    };
+    const Case cases[] = {
+        {"no descriptor", "FILES1=Updates/setup.run\nPATH1=~~/setup.run\n", false,
+         "This site does NOT contain Quorvane update information.\r\n(Version.ini NOT FOUND!)"},
+        // Blanks around a value are not part of it.
+        {"no update file, named with blanks around it", "FILES1=  Updates/gone.run \nPATH1=~~/setup.run\n", true,
+         "This site does NOT contain Quorvane update files.\r\n(Updates/gone.run NOT FOUND!)"},
+        {"no FILES1 setting", "PATH1=~~/setup.run\n", true, "Downloading Quorvane Update Version 3.30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(serverRoot.file("Version.ini"));
+        if (c.descriptorServed)
+            serve("Version.ini", "[Version]\nVersion=3.30\n");
+        startServer();
+        settings(c.settings);
+        install.remove(data("Version2.ini"));
+        ASSERT_NO_FATAL_FAILURE(connect());
+        ASSERT_NO_FATAL_FAILURE(check());
+        EXPECT_EQ(label("lblInfo")->text(), c.info);
+        EXPECT_EQ(label("lblEnd")->text(), "Click Finish to end Patchwell.");
+        EXPECT_FALSE(form->runState().blnUpdateReady);
+        EXPECT_EQ(install.exists(data("Version2.ini")), c.descriptorServed);
+        EXPECT_EQ(install.readText(data("Version.ini")), "[Version]\nMake Item=Temp info\n");
+        form.reset();
+        server.reset();
+    }
+}
+
+TEST_F(UpdateRunTest, AnUpdatePathWithoutAFolderIsTakenFromTheCurrentFolder)
+{
+    serve("Version.ini", "[Version]\nVersion=3.30\n");
+    serve("Updates/setup.run", kUpdate);
+    startServer();
+    settings("FILES1=Updates/setup.run\nPATH1=setup.run\n");
+    TempFolder current;
+    const CurrentFolder inCurrent(current.path());
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(check());
+    EXPECT_EQ(current.read("setup.run"), kUpdate);
+    ASSERT_EQ(install.boxes.size(), 1u);
+    EXPECT_EQ(install.boxes[0].prompt, "Download of SETUP.RUN to  successful.");
+}
+
+TEST_F(UpdateRunTest, ARefusedLoginOrAServerThatIsDownGivesTheConnectionErrorPage)
+{
+    for (const bool serverUp : {true, false}) {
+        SCOPED_TRACE(serverUp ? "wrong password" : "server down");
+        FtpServer::Options options;
+        options.password = "another password";
+        if (serverUp)
+            startServer(options);
+        settings();
+        ASSERT_NO_FATAL_FAILURE(startOnPage1());
+        ASSERT_NO_FATAL_FAILURE(next());
+        ASSERT_NO_FATAL_FAILURE(next());
+        EXPECT_EQ(label("lblCaption")->text(), "Connection error!");
+        EXPECT_EQ(label("lblEnd")->text(), "Unable to connect to the Quorvane Patchwell Server.");
+        EXPECT_EQ(label("lblInfo")->text(), "");
+        EXPECT_EQ(button("cmdNext")->text(), "Finish");
+        EXPECT_TRUE(button("cmdNext")->isEnabled());
+        EXPECT_FALSE(button("cmdBack")->isEnabled());
+        EXPECT_FALSE(button("cmdCancel")->isEnabled());
+        EXPECT_EQ(form->runState().intMaxPage, 3);
+        QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
+        EXPECT_EQ(install.exitCodes, std::vector<int>{0});
+        install.exitCodes.clear();
+        form.reset();
+        server.reset();
+    }
+}
+
+TEST_F(UpdateRunTest, BackFromTheConnectedPageAndNextConnectsAgain)
+{
+    serve("Version.ini", "[Version]\nVersion=3.25\n");
+    startServer();
+    settings();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(server->waitForEvent("login quorvane"));
+    QTest::mouseClick(button("cmdBack"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return form->runState().intPage == 2 && button("cmdNext")->isEnabled(); }));
+    EXPECT_EQ(label("lblCaption")->text(), "Internet Connection");
+    ASSERT_NO_FATAL_FAILURE(next());
+    EXPECT_EQ(label("lblCaption")->text(), "You are conected to the Quorvane Patchwell Server.");
+    EXPECT_TRUE(server->waitForEvent("login quorvane")) << "the page connects anew";
+    ASSERT_NO_FATAL_FAILURE(check());
+}
+
+TEST_F(UpdateRunTest, CancelDuringTheDownloadAsksAndYesEndsTheRunKeepingWhatWasThere)
+{
+    serve("Version.ini", "[Version]\nVersion=3.30\n");
+    serve("Updates/setup.run", std::string(400 * 1024, 'u'));
+    FtpServer::Options slow;
+    slow.throttle = 100 * 1024;
+    startServer(slow);
+    settings();
+    install.writeText(data("Update/setup.run"), "the previous update");
+    install.writeText(data("Version.ini"), "[Version]\nVersion=3.20\nPATH=~~/Update/setup.run\n");
+    ASSERT_NO_FATAL_FAILURE(connect());
+    QStringList framesAfterAnswers;
+    duringTheUpdateDownload([&] {
+        // The first question is answered No: the download goes on; then Yes.
+        install.nextAnswer = vbNo;
+        QTest::mouseClick(button("cmdCancel"), Qt::LeftButton);
+        framesAfterAnswers << (form->transferFrame().isVisible() ? "shown" : "hidden");
+        install.nextAnswer = vbYes;
+        QTest::mouseClick(button("cmdCancel"), Qt::LeftButton);
+        framesAfterAnswers << (form->transferFrame().isVisible() ? "shown" : "hidden");
+    });
+    ASSERT_NO_FATAL_FAILURE(check());
+    ASSERT_EQ(install.boxes.size(), 2u);
+    EXPECT_EQ(install.boxes[0].prompt, "Do you really want cancel the update ?");
+    EXPECT_EQ(install.boxes[1].prompt, "Do you really want cancel the update ?");
+    EXPECT_EQ(framesAfterAnswers, QStringList({"shown", "hidden"}));
+    EXPECT_EQ(label("lblInfo")->text(), "The download of UPDATES/SETUP.RUN was cancelled.  Nothing was changed.");
+    EXPECT_EQ(label("lblEnd")->text(), "Click Finish to end Patchwell.");
+    EXPECT_FALSE(form->runState().blnUpdateReady);
+    EXPECT_EQ(install.readText(data("Update/setup.run")), "the previous update");
+    EXPECT_EQ(install.readText(data("Version.ini")), "[Version]\nVersion=3.20\nPATH=~~/Update/setup.run\n");
+    EXPECT_TRUE(install.exitCodes.empty()) << "the wizard stays until Finish";
+}
+
+TEST_F(UpdateRunTest, ABrokenTransferEndsTheRunWithItsReason)
+{
+    serve("Version.ini", "[Version]\nVersion=3.30\n");
+    serve("Updates/setup.run", std::string(200 * 1024, 'u'));
+    FtpServer::Options dropping;
+    dropping.dropAfter = 50 * 1024;
+    startServer(dropping);
+    settings();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    // The descriptor is shorter than the cut, the update file is not.
+    ASSERT_NO_FATAL_FAILURE(check());
+    EXPECT_TRUE(label("lblInfo")->text().startsWith("The download of UPDATES/SETUP.RUN failed: "))
+        << label("lblInfo")->text().toStdString();
+    EXPECT_FALSE(form->runState().blnUpdateReady);
+    EXPECT_FALSE(install.exists(data("Update/setup.run")));
+    EXPECT_EQ(install.readText(data("Version.ini")), "[Version]\nMake Item=Temp info\n");
+}
+
+TEST_F(UpdateRunTest, AnUpdateThatCannotBeSavedIsToldOnceAndNothingIsKept)
+{
+    serve("Version.ini", "[Version]\nVersion=3.30\n");
+    serve("Updates/setup.run", kUpdate);
+    startServer();
+    settings("FILES1=Updates/setup.run\nPATH1=~~/No such folder/setup.run\n");
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(check());
+    ASSERT_EQ(install.boxes.size(), 1u);
+    EXPECT_TRUE(install.boxes[0].prompt.startsWith("Patchwell could not save UPDATES/SETUP.RUN: "))
+        << install.boxes[0].prompt.toStdString();
+    EXPECT_EQ(install.boxes[0].style, vbOKOnly | vbCritical);
+    EXPECT_EQ(label("lblInfo")->text(), "Patchwell could not save UPDATES/SETUP.RUN on this computer.  Nothing was changed.");
+    EXPECT_EQ(install.readText(data("Version.ini")), "[Version]\nMake Item=Temp info\n");
+    EXPECT_FALSE(form->runState().blnUpdateReady);
+}
+
+TEST_F(UpdateRunTest, TheCloseBoxDuringTheRunEndsTheProgramAndKeepsNothingHalfDone)
+{
+    serve("Version.ini", "[Version]\nVersion=3.30\n");
+    serve("Updates/setup.run", std::string(400 * 1024, 'u'));
+    FtpServer::Options slow;
+    slow.throttle = 100 * 1024;
+    startServer(slow);
+    settings();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    duringTheUpdateDownload([&] { form->close(); });
+    QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
+    EXPECT_EQ(install.exitCodes, std::vector<int>{0});
+    EXPECT_EQ(form->runState().intClosing, 1);
+    // The unload closed the session under the transfer; the run ended without keeping anything.
+    EXPECT_FALSE(install.exists(data("Update/setup.run")));
+    EXPECT_EQ(install.readText(data("Version.ini")), "[Version]\nMake Item=Temp info\n");
+}
+
+TEST_F(UpdateRunTest, TheAssistantSpeaksTheRunAndNoBoxIsShown)
+{
+    serve("Version.ini", "[Version]\nVersion=3.30\n");
+    serve("Updates/setup.run", kUpdate);
+    startServer();
+    settings("FILES1=Updates/setup.run\nPATH1=~~/setup.run\n", "1");
+    ASSERT_TRUE(start());
+    QStringList requests;
+    QObject::connect(form->runState().objMerlin, &AssistantCharacter::requestStarted,
+                     [&](const QString& request) { requests << request; });
+    ASSERT_TRUE(WaitUntil([&] { return form->runState().intMaxPage == 1; }));
+    ASSERT_NO_FATAL_FAILURE(next());
+    ASSERT_NO_FATAL_FAILURE(next());
+    requests.clear();
+    ASSERT_NO_FATAL_FAILURE(check());
+    EXPECT_TRUE(form->runState().blnUpdateReady);
+    EXPECT_TRUE(requests.contains("Play DoMagic1")) << requests.join(", ").toStdString();
+    EXPECT_TRUE(requests.contains("Play Congratulate")) << requests.join(", ").toStdString();
+    EXPECT_GT(requests.indexOf("Play Congratulate"), requests.indexOf("Play DoMagic1"));
+    EXPECT_TRUE(install.boxes.empty());
+    ASSERT_TRUE(WaitUntil([&] { return !form->runState().objMerlin->Visible(); }));
+}
+
+} // namespace
