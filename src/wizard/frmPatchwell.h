@@ -76,8 +76,6 @@ private slots:
     void tmrUnload_Timer();
 
 private:
-    friend struct WizardTestAccess;
-
     void BuildControls();
     /// Starts closing, as Cancel and the close box do: the closing flag, Cancel
     /// disabled, the assistant silenced and the unload timer armed.

@@ -3,7 +3,7 @@
 #include "settings/modINI.h"
 #include "common/Wait.h"
 
-#include "WizardTestSupport.h"
+#include "OnlineWizardTest.h"
 
 #include <QFileInfo>
 
@@ -13,7 +13,7 @@ using namespace patchwell;
 
 namespace {
 
-class HandoffEntry : public WizardTest {
+class HandoffEntry : public OnlineWizardTest {
 protected:
     /// A copy of the test updater at `relative` under the data folder.
     QString installUpdater(const QString& relative)
@@ -24,6 +24,20 @@ protected:
         return path;
     }
     static bool started(const QString& program) { return QFile::exists(program + ".started"); }
+
+    /// A run that downloads the test updater as the update file, up to Finish.
+    void downloadAnUpdate(const std::string& extraSettings)
+    {
+        serve("Version.ini", "[Version]\nVersion=3.30\n");
+        QFile updater(QStringLiteral(PATCHWELL_BIN_DIR "/updater-standin.sh"));
+        ASSERT_TRUE(updater.open(QIODevice::ReadOnly));
+        serve("Updates/setup.sh", updater.readAll().toStdString());
+        startServer();
+        settings(std::string("FILES1=Updates/setup.sh\nPATH1=~~/setup.sh\n") + extraSettings);
+        ASSERT_NO_FATAL_FAILURE(connect());
+        ASSERT_NO_FATAL_FAILURE(check());
+        ASSERT_TRUE(form->runState().blnUpdateReady);
+    }
 };
 
 TEST_F(HandoffEntry, InstallOnPageTwoStartsTheWaitingUpdate)
@@ -47,12 +61,8 @@ TEST_F(HandoffEntry, InstallOnPageTwoStartsTheWaitingUpdate)
 TEST_F(HandoffEntry, FinishAfterAnUpdateRunsTheAfterUpdateProgram)
 {
     const QString afterUpdate = installUpdater("after update.sh");
-    const QString downloaded = installUpdater("setup.sh");
-    install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\nEXECUTE=1\nEXECFILES=~~/after update.sh\n");
-    ASSERT_NO_FATAL_FAILURE(startOnPage1());
-    programState().strUpdateFile = downloaded;
-    WizardTestAccess::state(*form).blnUpdateReady = true; // as a run that downloaded the update leaves it
-    button("cmdNext")->setText("Finish");
+    ASSERT_NO_FATAL_FAILURE(downloadAnUpdate("EXECUTE=1\nEXECFILES=~~/after update.sh\n"));
+    const QString downloaded = install.folder.file("Quorvane/Data/setup.sh");
     QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return started(afterUpdate); }, 10000));
     ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
@@ -63,19 +73,20 @@ TEST_F(HandoffEntry, FinishAfterAnUpdateRunsTheAfterUpdateProgram)
 TEST_F(HandoffEntry, FinishEndsWithoutRunningWhatIsMissingOrSwitchedOff)
 {
     const QString afterUpdate = installUpdater("after.sh");
-    for (const char* settings : {"EXECUTE=1\nEXECFILES=~~/missing.sh\n", "EXECUTE=0\nEXECFILES=~~/after.sh\n",
-                                 "EXECUTE=\nEXECFILES=~~/after.sh\n"}) {
-        SCOPED_TRACE(settings);
+    for (const char* execute : {"EXECUTE=1\nEXECFILES=~~/missing.sh\n", "EXECUTE=0\nEXECFILES=~~/after.sh\n",
+                                "EXECUTE=\nEXECFILES=~~/after.sh\n"}) {
+        SCOPED_TRACE(execute);
         install.exitCodes.clear();
-        install.writeText("Patchwell/Patchwell.ini", std::string("[Patchwell]\nSEECONFIG=1\nShowWizard=0\n") + settings);
-        ASSERT_NO_FATAL_FAILURE(startOnPage1());
-        WizardTestAccess::state(*form).blnUpdateReady = true;
-        button("cmdNext")->setText("Finish");
+        install.remove("Quorvane/Data/Version.ini");
+        ASSERT_NO_FATAL_FAILURE(downloadAnUpdate(execute));
         QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
         EXPECT_EQ(install.exitCodes, std::vector<int>{0}); // ended at once, through the unload
         EXPECT_EQ(form->runState().intClosing, 0);
-        QTest::qWait(100);
+        // Nothing was started: the hand-off, the only thing that starts a
+        // program, sets the closing flag before it ends.
         EXPECT_FALSE(started(afterUpdate));
+        form.reset();
+        server.reset();
     }
 }
 

@@ -1,7 +1,7 @@
 #include "transfer/TransferFrame.h"
 #include "transfer/modFTP.h"
 
-#include "WizardTestSupport.h"
+#include "OnlineWizardTest.h"
 #include "common/Wait.h"
 #include "common/FtpServer.h"
 
@@ -17,6 +17,7 @@ using namespace patchwell;
 namespace {
 
 using Navigation = WizardTest;
+using OnlineNavigation = OnlineWizardTest;
 
 TEST_F(Navigation, ConfigShowsOnlyOnPageOneWhenSeeConfigIsOne)
 {
@@ -105,13 +106,16 @@ TEST_F(Navigation, CancelPressedTwiceFindsCancelDisabled)
     EXPECT_EQ(install.exitCodes.size(), 1u);
 }
 
-TEST_F(Navigation, CancelDuringADownloadAsksFirst)
+TEST_F(OnlineNavigation, CancelOnceADownloadHasStartedAsksFirstAndTheCloseBoxStillCloses)
 {
-    install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\n");
-    ASSERT_NO_FATAL_FAILURE(startOnPage1());
-    WizardTestAccess::state(*form).blnDownloading = true;
-    form->transferFrame().show();
+    serve("Version.ini", "[Version]\nVersion=3.25\n");
+    startServer();
+    settings();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(check()); // a transfer has started in this run: the descriptor's
 
+    // Finish has disabled Cancel; were it pressed again it would ask, not close.
+    button("cmdCancel")->setEnabled(true);
     install.nextAnswer = vbNo;
     QTest::mouseClick(button("cmdCancel"), Qt::LeftButton);
     ASSERT_EQ(install.boxes.size(), 1u);
@@ -125,9 +129,9 @@ TEST_F(Navigation, CancelDuringADownloadAsksFirst)
     QTest::mouseClick(button("cmdCancel"), Qt::LeftButton);
     EXPECT_TRUE(programState().blnCancelDownload);
     EXPECT_TRUE(form->transferFrame().isHidden());
-    EXPECT_TRUE(button("cmdCancel")->isEnabled()); // the wizard stays
-    EXPECT_EQ(form->runState().intClosing, 0);
-    QTest::qWait(200);
+    EXPECT_EQ(form->runState().intClosing, 0); // the wizard stays
+    // Closing would arm the 100 ms unload timer; twice that passes without an end.
+    QTest::qWait(250);
     EXPECT_FALSE(install.ended());
 
     // The close box still closes.

@@ -3,7 +3,7 @@
 #include "transfer/UpdateDescriptor.h"
 #include "wizard/WizardPages.h"
 
-#include "WizardTestSupport.h"
+#include "OnlineWizardTest.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -32,6 +32,7 @@ TEST(DescriptorDate, IsWrittenAsTheDescriptorKeepsIt)
 }
 
 using Pages = WizardTest;
+using OnlinePages = OnlineWizardTest;
 
 TEST_F(Pages, PageOneWelcomesAndCreatesTheDescriptor)
 {
@@ -111,19 +112,23 @@ TEST_F(Pages, PageTwoReportsAMissingUpdateFile)
     EXPECT_EQ(form->runState().intFileMissing, 1);
 }
 
-TEST_F(Pages, ALaterVisitOfPageTwoLeavesInstallHidden)
+TEST_F(OnlinePages, ALaterVisitOfPageTwoLeavesInstallAsTheConnectingPageLeftIt)
 {
+    serve("Version.ini", "[Version]\nVersion=3.30\n");
+    startServer();
+    settings();
     install.writeText("Quorvane/Data/setup.run", "x");
     install.writeText("Quorvane/Data/Version.ini", "[Version]\nVersion=3.30\nPATH=~~/setup.run\n");
     ASSERT_NO_FATAL_FAILURE(startOnPage1());
     ASSERT_NO_FATAL_FAILURE(next());
-    button("cmdInstall")->hide(); // as the connecting page leaves them
-    label("lblInfoNew")->hide();
-    WizardTestAccess::state(*form).intMaxPage = 3;
-    form->ShowStep(2);
+    EXPECT_TRUE(button("cmdInstall")->isVisible());
+    ASSERT_NO_FATAL_FAILURE(next());
+    EXPECT_TRUE(button("cmdInstall")->isHidden());
+    QTest::mouseClick(button("cmdBack"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return form->runState().intPage == 2 && button("cmdNext")->isEnabled(); }));
+    EXPECT_EQ(label("lblCaption")->text(), "Internet Connection");
     EXPECT_TRUE(button("cmdInstall")->isHidden());
     EXPECT_TRUE(label("lblInfoNew")->isHidden());
-    EXPECT_TRUE(button("cmdNext")->isEnabled());
 }
 
 TEST_F(Pages, OtherPageNumbersGetOnlyTheCommonTail)

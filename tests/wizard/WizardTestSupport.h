@@ -14,13 +14,6 @@
 
 #include <memory>
 
-namespace patchwell {
-/// What tests set directly that only an update run sets in the program.
-struct WizardTestAccess {
-    static RunState& state(frmPatchwell& form) { return form.state_; }
-};
-} // namespace patchwell
-
 /// A wizard on a sample installation, started as the program starts it, with the
 /// assistant at its fastest pace.
 class WizardTest : public ::testing::Test {
