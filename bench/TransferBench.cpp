@@ -71,7 +71,7 @@ Run downloadOurs(const QString& host, const QString& user, const QString& passwo
     progress.Timer().start();
     progress.lngTicks = 0;
     bool blnDownloading = false;
-    const bool ok = GetFiles(session.hConnect.get(), file, target, size, 1, progress, blnDownloading);
+    const bool ok = static_cast<bool>(GetFiles(session.hConnect.get(), file, target, size, 1, progress, blnDownloading));
     progress.Timer().stop();
     session.Close();
     const double seconds = clock.nsecsElapsed() / 1e9;

@@ -1,7 +1,6 @@
 // The download of one remote file into one local file.
 #include "transfer/modFTP.h"
 
-#include "platform/MessageBox.h"
 #include "platform/StagedFile.h"
 #include "settings/ProgramState.h"
 #include "transfer/FtpAddress.h"
@@ -9,14 +8,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 
 #include <limits>
 
 namespace patchwell {
 namespace {
-
-const QString kTitle = QStringLiteral("Patchwell");
 
 /// Event pumps after a cancel, so that what the cancel set off settles first.
 constexpr int kPumpsAfterCancel = 10000;
@@ -27,45 +23,26 @@ std::int32_t asCount(std::int64_t bytes)
                                                             : static_cast<std::int32_t>(bytes);
 }
 
-QString whatBecameOfTheFile(const QString& strNewFile, bool existed)
-{
-    return existed ? QStringLiteral("The file %1 was left as it was.").arg(strNewFile)
-                   : QStringLiteral("Nothing was saved.");
-}
-
 /// A reason from the local file, which is in the file system's encoding.
 QString shown(const std::string& reason)
 {
     return QString::fromLocal8Bit(reason.data(), static_cast<qsizetype>(reason.size()));
 }
 
-void tellCannotCreate(const QString& strNewFile, const QString& reason)
+DownloadResult failed(DownloadOutcome outcome, const QString& reason, std::int64_t received)
 {
-    MsgBox(QStringLiteral("Patchwell cannot save the download as %1: %2.").arg(strNewFile, reason),
-           vbOKOnly | vbCritical, kTitle);
-}
-
-void tellCannotWrite(const QString& strNewFile, const QString& reason, bool existed)
-{
-    MsgBox(QStringLiteral("Patchwell cannot write the file %1: %2. The download was stopped. %3")
-               .arg(strNewFile, reason, whatBecameOfTheFile(strNewFile, existed)),
-           vbOKOnly | vbCritical, kTitle);
-}
-
-void tellBroken(const QString& strFile, const QString& strNewFile, std::int64_t received, std::int32_t lngFileSize,
-                bool existed)
-{
-    QString text = QStringLiteral("The download of %1 failed.").arg(TrimBlanks(strFile).toUpper());
-    if (received > 0 && lngFileSize > 0)
-        text += QStringLiteral(" Only %1 of %2 bytes arrived.").arg(received).arg(lngFileSize);
-    text += QLatin1Char(' ') + whatBecameOfTheFile(strNewFile, existed);
-    MsgBox(text, vbOKOnly | vbCritical, kTitle);
+    DownloadResult result;
+    result.outcome = outcome;
+    result.reason = reason;
+    result.bytesReceived = received;
+    return result;
 }
 
 } // namespace
 
-bool GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& strNewFile, std::int32_t lngFileSize,
-              std::int16_t vMode, TransferProgress& progress, bool& blnDownloading)
+DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& strNewFile,
+                        std::int32_t lngFileSize, std::int16_t vMode, TransferProgress& progress,
+                        bool& blnDownloading)
 {
     ProgramState& state = programState();
     blnDownloading = true;
@@ -73,14 +50,13 @@ bool GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& st
     const FtpTransferType type = vMode == 0 ? FtpTransferType::Ascii : FtpTransferType::Binary;
     std::unique_ptr<FtpFile> remote = hConnect != nullptr ? hConnect->OpenFile(TrimBlanks(strFile), type) : nullptr;
 
-    const bool existed = QFileInfo::exists(strNewFile);
     std::string reason;
     const std::unique_ptr<StagedFile> local =
         StagedFile::Create(QFile::encodeName(strNewFile).toStdString(), reason);
     if (!local) {
         remote.reset();
-        tellCannotCreate(strNewFile, shown(reason));
-        return false;
+        return failed(DownloadOutcome::LocalFailed,
+                      QStringLiteral("the download cannot be saved as %1: %2").arg(strNewFile, shown(reason)), 0);
     }
 
     state.blnCancelDownload = false;
@@ -124,33 +100,44 @@ bool GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& st
         local->Filled(count);
     }
 
+    const QString remoteError =
+        remote ? remote->LastError() : QStringLiteral("the connection to the server cannot start a transfer");
     remote.reset();
     if (cancelled) {
         local->Discard();
         for (int pump = 0; pump < kPumpsAfterCancel; ++pump)
             QCoreApplication::processEvents();
         progress.ResetProgress();
-        return false;
+        return failed(DownloadOutcome::Cancelled, {}, received);
     }
     progress.Flush();
 
     if (writeFailed) {
         local->Discard();
-        tellCannotWrite(strNewFile, shown(reason), existed);
-        return false;
+        return failed(DownloadOutcome::LocalFailed,
+                      QStringLiteral("the file %1 cannot be written: %2").arg(strNewFile, shown(reason)), received);
     }
-    const bool arrivedShort = type == FtpTransferType::Binary && lngFileSize > 0 && received < lngFileSize;
-    if (readFailed || arrivedShort) {
+    if (readFailed) {
         local->Discard();
-        tellBroken(strFile, strNewFile, received, lngFileSize, existed);
-        return false;
+        return failed(DownloadOutcome::RemoteFailed, remoteError, received);
+    }
+    if (type == FtpTransferType::Binary && lngFileSize > 0 && received < lngFileSize) {
+        local->Discard();
+        DownloadResult result = failed(DownloadOutcome::RemoteFailed,
+                                       QStringLiteral("only %1 of %2 bytes arrived").arg(received).arg(lngFileSize),
+                                       received);
+        result.expectedSize = lngFileSize;
+        return result;
     }
     if (!local->Commit(reason)) {
         local->Discard();
-        tellCannotWrite(strNewFile, shown(reason), existed);
-        return false;
+        return failed(DownloadOutcome::LocalFailed,
+                      QStringLiteral("the download cannot be put in the place of %1: %2").arg(strNewFile, shown(reason)),
+                      received);
     }
-    return true;
+    DownloadResult result;
+    result.bytesReceived = received;
+    return result;
 }
 
 } // namespace patchwell
