@@ -43,13 +43,15 @@ size_t discardData(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
-/// libcurl's own words for a failure: the detailed text of the request when it
-/// left one, else the text of its code.
-QString curlText(CURLcode code, const char* errorBuffer)
+/// libcurl's own words for a failure of `easy`: the text of its code, with the
+/// server's last reply code when that was a refusal.
+QString curlText(CURLcode code, CURL* easy)
 {
-    if (errorBuffer != nullptr && errorBuffer[0] != '\0')
-        return latin1::toText(errorBuffer);
-    return latin1::toText(curl_easy_strerror(code));
+    QString text = latin1::toText(curl_easy_strerror(code));
+    long reply = 0;
+    if (easy != nullptr && curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply >= 400)
+        text += QStringLiteral("; server reply %1").arg(reply);
+    return text;
 }
 
 /// Why a connect or login failed.
@@ -193,7 +195,16 @@ public:
     }
 
     /// libcurl's words for how the last request failed with `code`.
-    QString failureText(CURLcode code) const { return curlText(code, errorBuffer_); }
+    QString failureText(CURLcode code) const { return curlText(code, easy_); }
+
+    /// The same, in more detail where libcurl left a message for a connect
+    /// (which host and port could not be reached, ...). Only a connect's message
+    /// is taken: later in a transfer libcurl may leave a passing remark there
+    /// that has nothing to do with the failure.
+    QString connectFailureText(CURLcode code) const
+    {
+        return errorBuffer_[0] != '\0' ? latin1::toText(errorBuffer_) : failureText(code);
+    }
 
     void setActive(FtpTransfer* transfer) { active_ = transfer; }
     FtpTransfer* active() const { return active_; }
@@ -370,7 +381,7 @@ std::unique_ptr<FtpConnection> InternetSession::Connect(const QString& strHost, 
         return nullptr;
     }
     if (const CURLcode code = core->runToEnd(); code != CURLE_OK) {
-        lastError_ = connectFailure(code, core->failureText(code));
+        lastError_ = connectFailure(code, core->connectFailureText(code));
         return nullptr;
     }
     return std::unique_ptr<FtpConnection>(new FtpConnection(std::move(core)));

@@ -228,7 +228,7 @@ TEST_P(BrokenTransfers, FailAndKeepThePreviousFile)
     const DownloadResult result = download("Update.exe", "Update.exe", sizeOf(update));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(result.outcome, DownloadOutcome::RemoteFailed);
-    EXPECT_TRUE(QRegularExpression(GetParam().reason).match(result.reason).hasMatch()) << result.reason.toStdString();
+    EXPECT_TRUE(QRegularExpression(GetParam().reason).match(result.reason).hasMatch()) << "[" << result.reason.toStdString() << "]";
     EXPECT_LE(result.bytesReceived, 300000);
     EXPECT_EQ(local.read("Update.exe"), "the update downloaded last time");
     EXPECT_EQ(local.entries(), QStringList({"Update.exe"}));
