@@ -252,7 +252,7 @@ FtpServer::Options stalled()
 
 INSTANTIATE_TEST_SUITE_P(Breaks, BrokenTransfers, ::testing::Values(
     BrokenCase{"DroppedAndReported", dropped(426), "^the transfer failed \\(.+\\)$"},
-    BrokenCase{"DroppedButReportedComplete", dropped(226), "^only \\d+ of 1048576 bytes arrived$"},
+    BrokenCase{"DroppedButReportedComplete", dropped(226), "^the transfer failed \\(Transferred a partial file\\)$"},
     BrokenCase{"Stalled", stalled(), "^no data arrived for 1 second$"}),
     [](const auto& param) { return std::string(param.param.name); });
 
