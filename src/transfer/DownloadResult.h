@@ -3,25 +3,37 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
+/// How the download of one file ended, and why, for the window that shows it.
 namespace patchwell {
 
-/// How a download ended, with the reason when it did not complete.
+/// The ways a download ends.
+enum class DownloadOutcome {
+    Complete,     ///< the whole file arrived and took the local file's place
+    Cancelled,    ///< the user cancelled it
+    RemoteFailed, ///< the server refused the file, the connection broke or stalled,
+                  ///< the file arrived with the wrong length, or no size could be had
+    LocalFailed,  ///< the local file could not be created, written, flushed or put in place
+};
+
+/// The result of GetFiles(). True only for a complete download.
+///
+/// `reason` says in plain English why a download failed, as a phrase that starts
+/// in lower case and has no closing full stop, so that the window can set it into
+/// its own sentence ("The download of UPDATE.EXE failed: " + reason + "."). For
+/// network failures it carries the FTP client's own error text in brackets; for
+/// local ones the file system's reason. It is empty for a complete or cancelled
+/// download.
 struct DownloadResult {
-    enum class Outcome {
-        Complete,     ///< the whole file arrived and took its place
-        Cancelled,    ///< the user cancelled it
-        RemoteFailed, ///< the server refused the file, the connection broke or stalled, or the length is wrong
-        LocalFailed,  ///< the local file could not be created, written or put in place
-    };
-
-    Outcome outcome = Outcome::RemoteFailed;
-    /// Why it did not complete, as a phrase to set into a sentence; empty when complete.
+    DownloadOutcome outcome = DownloadOutcome::Complete;
     QString reason;
-    /// Bytes received.
-    std::int64_t received = 0;
+    /// Bytes that arrived from the server.
+    std::int64_t bytesReceived = 0;
+    /// The file's size as the server gave it, when it gave one.
+    std::optional<std::int64_t> expectedSize;
 
-    explicit operator bool() const { return outcome == Outcome::Complete; }
+    explicit operator bool() const { return outcome == DownloadOutcome::Complete; }
 };
 
 } // namespace patchwell

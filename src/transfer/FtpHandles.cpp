@@ -43,6 +43,57 @@ size_t discardData(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
+/// libcurl's own words for a failure of `easy`: the text of its code, with the
+/// server's last reply code when that was a refusal.
+QString curlText(CURLcode code, CURL* easy)
+{
+    QString text = latin1::toText(curl_easy_strerror(code));
+    long reply = 0;
+    if (easy != nullptr && curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply >= 400)
+        text += QStringLiteral("; server reply %1").arg(reply);
+    return text;
+}
+
+/// Why a connect or login failed.
+QString connectFailure(CURLcode code, const QString& curl)
+{
+    switch (code) {
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("the server refused the login (%1)").arg(curl);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("the server cannot be reached (%1)").arg(curl);
+    default:
+        return QStringLiteral("the connection to the server failed (%1)").arg(curl);
+    }
+}
+
+/// Why a lookup or a transfer failed.
+QString transferFailure(CURLcode code, const QString& curl)
+{
+    switch (code) {
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return QStringLiteral("the server refused the file (%1)").arg(curl);
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("the server stopped answering (%1)").arg(curl);
+    default:
+        return QStringLiteral("the transfer failed (%1)").arg(curl);
+    }
+}
+
+/// "1 second", "30 seconds", "0.5 seconds".
+QString asDuration(std::chrono::milliseconds span)
+{
+    const double seconds = std::chrono::duration<double>(span).count();
+    return seconds == 1.0 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+}
+
+const QString kConnectionClosed = QStringLiteral("the connection to the server was closed");
+const QString kConnectionBusy = QStringLiteral("the connection to the server is busy with another file");
+
 } // namespace
 
 struct FtpSessionState {
@@ -61,6 +112,8 @@ public:
     {
         multi_ = curl_multi_init();
         easy_ = curl_easy_init();
+        if (easy_ != nullptr)
+            curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     }
 
     ~FtpCore() { close(); }
@@ -141,6 +194,18 @@ public:
         return ended;
     }
 
+    /// libcurl's words for how the last request failed with `code`.
+    QString failureText(CURLcode code) const { return curlText(code, easy_); }
+
+    /// The same, in more detail where libcurl left a message for a connect
+    /// (which host and port could not be reached, ...). Only a connect's message
+    /// is taken: later in a transfer libcurl may leave a passing remark there
+    /// that has nothing to do with the failure.
+    QString connectFailureText(CURLcode code) const
+    {
+        return errorBuffer_[0] != '\0' ? latin1::toText(errorBuffer_) : failureText(code);
+    }
+
     void setActive(FtpTransfer* transfer) { active_ = transfer; }
     FtpTransfer* active() const { return active_; }
 
@@ -152,6 +217,7 @@ private:
     CURLM* multi_ = nullptr;
     CURL* easy_ = nullptr;
     FtpTransfer* active_ = nullptr;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
 /// One download in progress: what the network delivered and the reader has
@@ -165,6 +231,7 @@ struct FtpTransfer {
     bool paused = false;
     bool done = false;
     CURLcode result = CURLE_OK;
+    QString error; ///< why the transfer failed; empty while it has not
     Clock::time_point lastData = Clock::now();
     Clock::time_point lastHook = Clock::now();
     FtpFile::WaitHook hook;
@@ -216,12 +283,15 @@ struct FtpTransfer {
     }
 
     /// Ends the transfer with `code`; data already received stays readable.
-    void finish(CURLcode code)
+    /// `why` replaces libcurl's own account of a failure.
+    void finish(CURLcode code, const QString& why = {})
     {
         if (done)
             return;
         done = true;
         result = code;
+        if (code != CURLE_OK)
+            error = !why.isEmpty() ? why : transferFailure(code, core->failureText(code));
         if (inMulti && core->created())
             curl_multi_remove_handle(core->multi(), core->easy());
         inMulti = false;
@@ -246,7 +316,7 @@ struct FtpTransfer {
 void FtpCore::close()
 {
     if (active_ != nullptr) {
-        active_->finish(CURLE_ABORTED_BY_CALLBACK);
+        active_->finish(CURLE_ABORTED_BY_CALLBACK, kConnectionClosed);
         active_->pending.clear();
         active_->begin = active_->end = 0;
     }
@@ -261,6 +331,11 @@ void FtpCore::close()
 // --- InternetSession
 
 InternetSession::InternetSession(std::shared_ptr<FtpSessionState> state) : state_(std::move(state)) {}
+
+QString InternetSession::LastError() const
+{
+    return lastError_;
+}
 
 InternetSession::~InternetSession()
 {
@@ -279,19 +354,36 @@ std::unique_ptr<InternetSession> InternetSession::Open(const FtpTimeouts& timeou
 std::unique_ptr<FtpConnection> InternetSession::Connect(const QString& strHost, const QString& strUser,
                                                         const QString& strPassword)
 {
-    if (!state_->open)
+    lastError_.clear();
+    if (!state_->open) {
+        lastError_ = QStringLiteral("the internet session is closed");
         return nullptr;
+    }
     const std::optional<FtpServerAddress> server = ParseFtpServer(strHost);
-    if (!server || hasControlCharacter(strUser) || hasControlCharacter(strPassword))
+    if (!server) {
+        lastError_ = QStringLiteral("\"%1\" is not the name of a server").arg(strHost);
         return nullptr;
+    }
+    if (hasControlCharacter(strUser) || hasControlCharacter(strPassword)) {
+        lastError_ = QStringLiteral("the user name or the password holds a line break or another control character");
+        return nullptr;
+    }
 
     auto core = std::make_shared<FtpCore>(state_, server->url());
-    if (!core->created() || !core->configure(latin1::toBytes(strUser), latin1::toBytes(strPassword)))
+    if (!core->created() || !core->configure(latin1::toBytes(strUser), latin1::toBytes(strPassword))) {
+        lastError_ = QStringLiteral("the FTP client cannot be set up");
         return nullptr;
+    }
     // A request for the login folder itself logs in without a data connection.
     curl_easy_setopt(core->easy(), CURLOPT_NOBODY, 1L);
-    if (!core->setTarget({}) || core->runToEnd() != CURLE_OK)
+    if (!core->setTarget({})) {
+        lastError_ = QStringLiteral("the FTP client cannot be set up");
         return nullptr;
+    }
+    if (const CURLcode code = core->runToEnd(); code != CURLE_OK) {
+        lastError_ = connectFailure(code, core->connectFailureText(code));
+        return nullptr;
+    }
     return std::unique_ptr<FtpConnection>(new FtpConnection(std::move(core)));
 }
 
@@ -338,7 +430,7 @@ std::unique_ptr<FtpFile> FtpConnection::OpenFile(const QString& strName, FtpTran
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     core_->setActive(transfer.get());
     if (strName.isEmpty() || !core_->setTarget(FtpRequestPath(strName))) {
-        transfer->finish(CURLE_REMOTE_FILE_NOT_FOUND);
+        transfer->finish(CURLE_REMOTE_FILE_NOT_FOUND, QStringLiteral("the file has no name"));
     } else if (curl_multi_add_handle(core_->multi(), easy) == CURLM_OK) {
         transfer->inMulti = true;
     } else {
@@ -354,6 +446,11 @@ FtpFile::FtpFile(std::unique_ptr<FtpTransfer> transfer) : transfer_(std::move(tr
 
 FtpFile::~FtpFile() = default;
 
+QString FtpFile::LastError() const
+{
+    return transfer_->error;
+}
+
 void FtpFile::SetWaitHook(WaitHook hook)
 {
     transfer_->hook = std::move(hook);
@@ -367,7 +464,7 @@ bool FtpFile::Read(char* buffer, std::uint32_t size, std::uint32_t& bytesRead)
         if (t.done)
             return t.result == CURLE_OK;
         if (!t.core->usable()) {
-            t.finish(CURLE_ABORTED_BY_CALLBACK);
+            t.finish(CURLE_ABORTED_BY_CALLBACK, kConnectionClosed);
             continue;
         }
         t.pump();
@@ -381,13 +478,13 @@ bool FtpFile::Read(char* buffer, std::uint32_t size, std::uint32_t& bytesRead)
 
         const Clock::time_point now = Clock::now();
         if (now - t.lastData >= t.core->timeouts().stall) {
-            t.finish(CURLE_OPERATION_TIMEDOUT);
+            t.finish(CURLE_OPERATION_TIMEDOUT, QStringLiteral("no data arrived for %1").arg(asDuration(t.core->timeouts().stall)));
             continue;
         }
         if (t.hook && now - t.lastHook >= kWaitSlice) {
             t.lastHook = now;
             if (!t.hook())
-                t.finish(CURLE_ABORTED_BY_CALLBACK);
+                t.finish(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("the transfer was stopped"));
         }
     }
     const std::size_t count = std::min<std::size_t>(size, t.end - t.begin);

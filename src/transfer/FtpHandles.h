@@ -81,9 +81,15 @@ public:
     std::unique_ptr<FtpConnection> Connect(const QString& strHost, const QString& strUser,
                                            const QString& strPassword);
 
+    /// Why the last Connect() failed, as a phrase in lower case that carries the
+    /// FTP client's own words in brackets ("the server refused the login (...)");
+    /// empty after a connect that worked.
+    QString LastError() const;
+
 private:
     explicit InternetSession(std::shared_ptr<FtpSessionState> state);
     std::shared_ptr<FtpSessionState> state_;
+    QString lastError_;
 };
 
 /// A logged-in FTP connection (`hConnect`). One file at a time can be open on it;
@@ -133,6 +139,11 @@ public:
     /// the connection was closed). Bytes that arrived before a failure are
     /// delivered first.
     bool Read(char* buffer, std::uint32_t size, std::uint32_t& bytesRead);
+
+    /// Why the transfer failed, as a phrase in lower case ("the server refused
+    /// the file (...)", with the FTP client's own words in brackets); empty while
+    /// it has not failed.
+    QString LastError() const;
 
     void SetWaitHook(WaitHook hook);
 

@@ -8,13 +8,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 
 #include <limits>
 
 namespace patchwell {
 namespace {
-
 
 /// Event pumps after a cancel, so that what the cancel set off settles first.
 constexpr int kPumpsAfterCancel = 10000;
@@ -31,15 +29,20 @@ QString shown(const std::string& reason)
     return QString::fromLocal8Bit(reason.data(), static_cast<qsizetype>(reason.size()));
 }
 
-DownloadResult Ended(DownloadResult::Outcome outcome, const QString& reason, std::int64_t received)
+DownloadResult failed(DownloadOutcome outcome, const QString& reason, std::int64_t received)
 {
-    return DownloadResult{outcome, reason, received};
+    DownloadResult result;
+    result.outcome = outcome;
+    result.reason = reason;
+    result.bytesReceived = received;
+    return result;
 }
 
 } // namespace
 
-DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& strNewFile, std::int32_t lngFileSize,
-              std::int16_t vMode, TransferProgress& progress, bool& blnDownloading)
+DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& strNewFile,
+                        std::int32_t lngFileSize, std::int16_t vMode, TransferProgress& progress,
+                        bool& blnDownloading)
 {
     ProgramState& state = programState();
     blnDownloading = true;
@@ -52,7 +55,8 @@ DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const Q
         StagedFile::Create(QFile::encodeName(strNewFile).toStdString(), reason);
     if (!local) {
         remote.reset();
-        return Ended(DownloadResult::Outcome::LocalFailed, shown(reason), 0);
+        return failed(DownloadOutcome::LocalFailed,
+                      QStringLiteral("the download cannot be saved as %1: %2").arg(strNewFile, shown(reason)), 0);
     }
 
     state.blnCancelDownload = false;
@@ -96,33 +100,44 @@ DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const Q
         local->Filled(count);
     }
 
+    const QString remoteError =
+        remote ? remote->LastError() : QStringLiteral("the connection to the server cannot start a transfer");
     remote.reset();
     if (cancelled) {
         local->Discard();
         for (int pump = 0; pump < kPumpsAfterCancel; ++pump)
             QCoreApplication::processEvents();
         progress.ResetProgress();
-        return Ended(DownloadResult::Outcome::Cancelled, QString(), received);
+        return failed(DownloadOutcome::Cancelled, {}, received);
     }
     progress.Flush();
 
     if (writeFailed) {
         local->Discard();
-        return Ended(DownloadResult::Outcome::LocalFailed, shown(reason), received);
+        return failed(DownloadOutcome::LocalFailed,
+                      QStringLiteral("the file %1 cannot be written: %2").arg(strNewFile, shown(reason)), received);
     }
-    const bool arrivedShort = type == FtpTransferType::Binary && lngFileSize > 0 && received < lngFileSize;
-    if (readFailed || arrivedShort) {
+    if (readFailed) {
         local->Discard();
-        QString why = QStringLiteral("the transfer broke off");
-        if (arrivedShort)
-            why = QStringLiteral("only %1 of %2 bytes arrived").arg(received).arg(lngFileSize);
-        return Ended(DownloadResult::Outcome::RemoteFailed, why, received);
+        return failed(DownloadOutcome::RemoteFailed, remoteError, received);
+    }
+    if (type == FtpTransferType::Binary && lngFileSize > 0 && received < lngFileSize) {
+        local->Discard();
+        DownloadResult result = failed(DownloadOutcome::RemoteFailed,
+                                       QStringLiteral("only %1 of %2 bytes arrived").arg(received).arg(lngFileSize),
+                                       received);
+        result.expectedSize = lngFileSize;
+        return result;
     }
     if (!local->Commit(reason)) {
         local->Discard();
-        return Ended(DownloadResult::Outcome::LocalFailed, shown(reason), received);
+        return failed(DownloadOutcome::LocalFailed,
+                      QStringLiteral("the download cannot be put in the place of %1: %2").arg(strNewFile, shown(reason)),
+                      received);
     }
-    return Ended(DownloadResult::Outcome::Complete, QString(), received);
+    DownloadResult result;
+    result.bytesReceived = received;
+    return result;
 }
 
 } // namespace patchwell

@@ -199,11 +199,11 @@ bool UpdateRun::SendFiles(const QString& vName, FtpConnection* hConnect)
         // pass works on a half result, and nothing already kept is touched.
         if (!result) {
             const QString name = TrimBlanks(pass.remote).toUpper();
-            if (result.outcome == DownloadResult::Outcome::Cancelled) {
+            if (result.outcome == DownloadOutcome::Cancelled) {
                 EndOnFailure(QStringLiteral("The download of ") + name
                                  + QStringLiteral(" was cancelled.  Nothing was changed."),
                              QStringLiteral("The download was cancelled."));
-            } else if (result.outcome == DownloadResult::Outcome::LocalFailed) {
+            } else if (result.outcome == DownloadOutcome::LocalFailed) {
                 TellFileProblem(w_.window, QStringLiteral("Patchwell could not save ") + name + QStringLiteral(": ")
                                                + result.reason + QStringLiteral("."));
                 EndOnFailure(QStringLiteral("Patchwell could not save ") + name

@@ -29,9 +29,16 @@ void FtpSession::Close()
     hInternet.reset();
 }
 
-bool FTPConnect(FtpSession& session, QLabel& lblEnd)
+bool FTPConnect(FtpSession& session, QLabel& lblEnd, QString* strReason)
 {
     const HourglassPointer hourglass;
+    auto fail = [strReason](const QString& reason) {
+        if (strReason != nullptr)
+            *strReason = reason;
+        return false;
+    };
+    if (strReason != nullptr)
+        strReason->clear();
 
     // A second connect replaces the first session rather than leaving it open.
     session.Close();
@@ -47,10 +54,10 @@ bool FTPConnect(FtpSession& session, QLabel& lblEnd)
 
     session.hInternet = InternetSession::Open();
     if (!session.hInternet)
-        return false;
+        return fail(QStringLiteral("the FTP client library cannot be started"));
     session.hConnect = session.hInternet->Connect(strHost, strUser, strPass);
     if (!session.hConnect)
-        return false;
+        return fail(session.hInternet->LastError());
     lblEnd.setText(QStringLiteral("You are connected to the Patchwell Server."));
     return true;
 }

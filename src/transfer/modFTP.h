@@ -35,10 +35,14 @@ struct FtpSession {
 /// connect..." while connecting and "You are connected to the Patchwell Server."
 /// once connected; after a failure it keeps the first text. True only when
 /// both handles were obtained; a session that was open before is closed first.
+/// It shows no message itself: after a failure, `strReason` (when given)
+/// receives why, as a phrase in lower case without a full stop that carries
+/// the FTP client's own words in brackets, for example "the server refused the
+/// login (Access denied: 530)"; after a success it is emptied.
 ///
 /// Blocks while it connects: the connect gives up after kFtpConnectTimeout when
 /// no server answers.
-bool FTPConnect(FtpSession& session, QLabel& lblEnd);
+bool FTPConnect(FtpSession& session, QLabel& lblEnd, QString* strReason = nullptr);
 
 /// Downloads the remote file `strFile` (leading and trailing blanks ignored)
 /// over `hConnect` into the local file `strNewFile`, in blocks of
@@ -55,11 +59,12 @@ bool FTPConnect(FtpSession& session, QLabel& lblEnd);
 /// when the whole file has arrived: a file that was there before survives a
 /// cancelled, broken or failed download untouched, and nothing is left behind.
 ///
-/// Complete when the file arrived whole. Cancelled when the user cancelled (the
-/// frame is then reset); RemoteFailed when the transfer failed or ended short of
-/// `lngFileSize` (in binary mode); LocalFailed when the local file could not be
-/// created or written. Nothing is shown to the user: the caller tells.
-DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& strNewFile, std::int32_t lngFileSize,
-              std::int16_t vMode, TransferProgress& progress, bool& blnDownloading);
+/// Shows no message: the result says how the download ended and why (see
+/// DownloadResult), and is true only when the file arrived whole. A cancelled
+/// download resets the frame. The remote file is opened before the local one
+/// is prepared, and nothing is fetched when the local file cannot be created.
+DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& strNewFile,
+                        std::int32_t lngFileSize, std::int16_t vMode, TransferProgress& progress,
+                        bool& blnDownloading);
 
 } // namespace patchwell

@@ -24,7 +24,8 @@ WizardPages::PageEnd WizardPages::ShowConnecting(bool isNew)
     c_.lblInfoNew->hide();
     c_.cmdBack->setEnabled(false);
 
-    if (procedures_.FTPConnect && procedures_.FTPConnect()) {
+    QString reason;
+    if (procedures_.FTPConnect && procedures_.FTPConnect(reason)) {
         c_.lblCaption->setText(QStringLiteral("You are conected to the Quorvane Patchwell Server."));
         c_.lblInfo->setText(QStringLiteral("Now Patchwell will verify if a more recent update is available on the "
                                            "Internet."));
@@ -47,7 +48,9 @@ WizardPages::PageEnd WizardPages::ShowConnecting(bool isNew)
     c_.lblEnd->setText(QStringLiteral("Unable to connect to the Quorvane Patchwell Server."));
     c_.lblCaption->setText(QStringLiteral("Connection error!"));
     c_.lblInfo->clear();
-    c_.lblInfo2->clear();
+    // Why, in the FTP client's own words, so that the user can put it right.
+    c_.lblInfo2->setText(reason.isEmpty() ? QString()
+                                          : QStringLiteral("Patchwell could not connect: ") + reason + QLatin1Char('.'));
     c_.cmdNext->setEnabled(true);
     c_.cmdNext->setText(kFinish);
     c_.cmdBack->setEnabled(false);

@@ -167,7 +167,7 @@ void frmPatchwell::BuildControls()
         PageControls{this, lblCaption, lblInfo, lblInfoNew, lblInfo2, lblEnd, cmdNext, cmdBack, cmdCancel, cmdConfig,
                      cmdInstall},
         state_,
-        OnlineProcedures{[this] { return FTPConnect(); }, [this](const QString& vName) { return SendFiles(vName); }});
+        OnlineProcedures{[this](QString& reason) { return patchwell::FTPConnect(*session_, *lblEnd, &reason); }, [this](const QString& vName) { return SendFiles(vName); }});
     updateRun_ = std::make_unique<UpdateRun>(
         UpdateRunWindow{this, lblInfo, lblEnd, cmdNext, cmdBack, cmdCancel, frmTransfert, progress},
         UpdateRunFlags{&state_.intClosing, &state_.intFileMissing, &state_.blnUpdateReady, &state_.blnDownloading},

@@ -60,7 +60,9 @@ TEST_F(FtpSessionTest, ConnectLogsInWithTheUnscrambledPasswordUnderTheHourglass)
         textWhileConnecting = lblEnd.text();
     });
 
-    EXPECT_TRUE(FTPConnect(session, lblEnd));
+    QString reason = "left over";
+    EXPECT_TRUE(FTPConnect(session, lblEnd, &reason));
+    EXPECT_EQ(reason, "");
     EXPECT_EQ(pointerWhileConnecting, Qt::WaitCursor);
     EXPECT_EQ(textWhileConnecting, kConnecting);
     EXPECT_EQ(lblEnd.text(), kConnected);
@@ -90,7 +92,10 @@ TEST_P(RefusedLogins, LeaveTheLibraryOpenAndTheFirstText)
 
     QLabel lblEnd;
     FtpSession session;
-    EXPECT_FALSE(FTPConnect(session, lblEnd));
+    QString reason;
+    EXPECT_FALSE(FTPConnect(session, lblEnd, &reason));
+    EXPECT_TRUE(reason.startsWith("the server refused the login (")) << reason.toStdString();
+    EXPECT_FALSE(reason.contains("s3cret")) << "the password is never shown";
     EXPECT_EQ(lblEnd.text(), kConnecting);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_NE(session.hInternet, nullptr);
@@ -114,14 +119,17 @@ TEST_F(FtpSessionTest, UnreachableServersFailWithinTheirTimeLimits)
     // Nothing listens: refused at once.
     useSettings(program, QStringLiteral("127.0.0.1:%1").arg(unusedPort()), "quorvane", "s3cret pass");
     clock.start();
-    EXPECT_FALSE(FTPConnect(session, lblEnd));
+    QString reason;
+    EXPECT_FALSE(FTPConnect(session, lblEnd, &reason));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(lblEnd.text(), kConnecting);
     EXPECT_EQ(session.hConnect, nullptr);
+    EXPECT_TRUE(reason.startsWith("the server cannot be reached (")) << reason.toStdString();
 
     // A name that cannot be a server is not tried.
     useSettings(program, QStringLiteral("user@127.0.0.1/x"), "quorvane", "s3cret pass");
-    EXPECT_FALSE(FTPConnect(session, lblEnd));
+    EXPECT_FALSE(FTPConnect(session, lblEnd, &reason));
+    EXPECT_EQ(reason, "\"user@127.0.0.1/x\" is not the name of a server");
 
     // A server that accepts the connection and never answers: the reply time
     // limit ends the wait.
@@ -134,6 +142,7 @@ TEST_F(FtpSessionTest, UnreachableServersFailWithinTheirTimeLimits)
     clock.restart();
     EXPECT_EQ(library->Connect(QStringLiteral("127.0.0.1:%1").arg(silent.port()), "quorvane", "s3cret pass"), nullptr);
     EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_TRUE(library->LastError().startsWith("the server cannot be reached (")) << library->LastError().toStdString();
 }
 
 TEST_F(FtpSessionTest, ClosingTheSessionLogsOutWhateverStateItIsIn)

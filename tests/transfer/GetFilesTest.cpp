@@ -55,9 +55,9 @@ protected:
         ASSERT_NE(session.hConnect, nullptr);
     }
 
-    bool download(const QString& strFile, const QString& localName, std::int32_t size)
+    DownloadResult download(const QString& strFile, const QString& localName, std::int32_t size)
     {
-        return static_cast<bool>(GetFiles(session.hConnect.get(), strFile, local.file(localName), size, 1, *progress, blnDownloading));
+        return GetFiles(session.hConnect.get(), strFile, local.file(localName), size, 1, *progress, blnDownloading);
     }
 
     static std::int32_t sizeOf(const std::string& bytes) { return static_cast<std::int32_t>(bytes.size()); }
@@ -95,7 +95,11 @@ TEST_F(GetFilesTest, CopiesFilesOfEverySizeByteForByte)
         progress->ResetProgress();
         blnDownloading = false;
         programState().blnCancelDownload = true; // left over from an earlier cancel
-        EXPECT_TRUE(download(c.name, c.name, sizeOf(c.bytes)));
+        const DownloadResult result = download(c.name, c.name, sizeOf(c.bytes));
+        EXPECT_EQ(result.outcome, DownloadOutcome::Complete) << result.reason.toStdString();
+        EXPECT_TRUE(result);
+        EXPECT_EQ(result.reason, "");
+        EXPECT_EQ(result.bytesReceived, static_cast<std::int64_t>(c.bytes.size()));
         EXPECT_TRUE(blnDownloading);
         EXPECT_FALSE(programState().blnCancelDownload);
         EXPECT_TRUE(local.read(c.name) == c.bytes) << "the copy differs";
@@ -171,13 +175,16 @@ TEST_P(CancelDuringTransfer, KeepsThePreviousFileAndResetsTheFrame)
     });
     cancel.start(20);
 
-    EXPECT_FALSE(download("Update.exe", "Update.exe", sizeOf(update)));
+    const DownloadResult result = download("Update.exe", "Update.exe", sizeOf(update));
+    EXPECT_EQ(result.outcome, DownloadOutcome::Cancelled);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.reason, "");
     ASSERT_TRUE(sinceCancel.isValid());
     EXPECT_LT(sinceCancel.elapsed(), 2000) << "the download saw the cancel late";
     EXPECT_TRUE(blnDownloading);
     EXPECT_EQ(local.read("Update.exe"), "the update downloaded last time");
     EXPECT_EQ(local.entries(), QStringList({"Update.exe"}));
-    EXPECT_TRUE(boxes.shown.isEmpty()) << "a cancel is not reported";
+    EXPECT_TRUE(boxes.shown.isEmpty()) << "the download shows no message";
 
     EXPECT_EQ(frame->Percent()->width(), 1);
     for (QLabel* label : {frame->txtPercent(), frame->Lbl_FileSize(), frame->Lbl_Averages(), frame->lbl_Time()})
@@ -195,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Cancels, CancelDuringTransfer, ::testing::Values(
 struct BrokenCase {
     const char* name;
     FtpServer::Options options;
+    const char* reason; // a pattern
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* out)
@@ -217,18 +225,14 @@ TEST_P(BrokenTransfers, FailAndKeepThePreviousFile)
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(download("Update.exe", "Update.exe", sizeOf(update)));
+    const DownloadResult result = download("Update.exe", "Update.exe", sizeOf(update));
     EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(result.outcome, DownloadOutcome::RemoteFailed);
+    EXPECT_TRUE(QRegularExpression(GetParam().reason).match(result.reason).hasMatch()) << "[" << result.reason.toStdString() << "]";
+    EXPECT_LE(result.bytesReceived, 300000);
     EXPECT_EQ(local.read("Update.exe"), "the update downloaded last time");
     EXPECT_EQ(local.entries(), QStringList({"Update.exe"}));
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].title, "Patchwell");
-    EXPECT_EQ(boxes.shown[0].icon(), vbCritical);
-    // How much arrived before the break depends on which connection the client
-    // heard from first.
-    EXPECT_TRUE(boxes.shown[0].prompt.startsWith("The download of UPDATE.EXE failed. "));
-    EXPECT_TRUE(boxes.shown[0].prompt.endsWith("The file " + local.file("Update.exe") + " was left as it was."))
-        << boxes.shown[0].prompt.toStdString();
+    EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
 FtpServer::Options dropped(int reply)
@@ -247,9 +251,9 @@ FtpServer::Options stalled()
 }
 
 INSTANTIATE_TEST_SUITE_P(Breaks, BrokenTransfers, ::testing::Values(
-    BrokenCase{"DroppedAndReported", dropped(426)},
-    BrokenCase{"DroppedButReportedComplete", dropped(226)},
-    BrokenCase{"Stalled", stalled()}),
+    BrokenCase{"DroppedAndReported", dropped(426), "^the transfer failed \\(.+\\)$"},
+    BrokenCase{"DroppedButReportedComplete", dropped(226), "^the transfer failed \\(Transferred a partial file\\)$"},
+    BrokenCase{"Stalled", stalled(), "^no data arrived for 1 second$"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(GetFilesTest, AFileShorterThanTheLookupSaidIsAFailure)
@@ -260,13 +264,12 @@ TEST_F(GetFilesTest, AFileShorterThanTheLookupSaidIsAFailure)
     connectTo(server);
     MessageBoxes boxes;
 
-    EXPECT_FALSE(download("Update.exe", "Update.exe", 2000));
+    const DownloadResult result = download("Update.exe", "Update.exe", 2000);
+    EXPECT_EQ(result.outcome, DownloadOutcome::RemoteFailed);
+    EXPECT_EQ(result.reason, "only 1000 of 2000 bytes arrived");
+    EXPECT_EQ(result.bytesReceived, 1000);
     EXPECT_TRUE(local.entries().isEmpty());
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].prompt,
-              "The download of UPDATE.EXE failed. Only 1000 of 2000 bytes arrived. Nothing was saved.");
 
-    boxes.shown.clear();
     EXPECT_TRUE(download("Update.exe", "Update.exe", 500)) << "a file that grew is whole";
     EXPECT_EQ(local.read("Update.exe"), std::string(1000, 'u'));
     EXPECT_TRUE(boxes.shown.isEmpty());
@@ -278,19 +281,21 @@ TEST_F(GetFilesTest, AFileMissingOnTheServerSavesNothing)
     connectTo(server);
     MessageBoxes boxes;
 
-    EXPECT_FALSE(download("Missing.exe", "Update.exe", 1000));
+    const DownloadResult missing = download("Missing.exe", "Update.exe", 1000);
+    EXPECT_EQ(missing.outcome, DownloadOutcome::RemoteFailed);
+    EXPECT_TRUE(missing.reason.startsWith("the server refused the file (")) << missing.reason.toStdString();
     EXPECT_TRUE(local.entries().isEmpty());
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].prompt, "The download of MISSING.EXE failed. Nothing was saved.");
 
     // Without a connection at all, the same.
-    boxes.shown.clear();
-    EXPECT_FALSE(GetFiles(nullptr, "Update.exe", local.file("Update.exe"), 1000, 1, *progress, blnDownloading));
+    const DownloadResult unconnected =
+        GetFiles(nullptr, "Update.exe", local.file("Update.exe"), 1000, 1, *progress, blnDownloading);
+    EXPECT_EQ(unconnected.outcome, DownloadOutcome::RemoteFailed);
+    EXPECT_EQ(unconnected.reason, "the connection to the server cannot start a transfer");
     EXPECT_TRUE(local.entries().isEmpty());
-    EXPECT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
-TEST_F(GetFilesTest, ALocalFileThatCannotBeCreatedIsToldAndNothingIsFetched)
+TEST_F(GetFilesTest, ALocalFileThatCannotBeCreatedIsALocalFailureAndNothingIsFetched)
 {
     remote.write("Update.exe", std::string(5000, 'u'));
     FtpServer server(remote.path());
@@ -298,35 +303,37 @@ TEST_F(GetFilesTest, ALocalFileThatCannotBeCreatedIsToldAndNothingIsFetched)
     MessageBoxes boxes;
 
     const QString missingFolder = local.file("Updates/Update.exe");
-    EXPECT_FALSE(GetFiles(session.hConnect.get(), "Update.exe", missingFolder, 5000, 1, *progress, blnDownloading));
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].prompt, "Patchwell cannot save the download as " + missingFolder + ": the folder " +
-                                         local.file("Updates") + " does not exist.");
-    EXPECT_EQ(boxes.shown[0].icon(), vbCritical);
+    const DownloadResult noFolder =
+        GetFiles(session.hConnect.get(), "Update.exe", missingFolder, 5000, 1, *progress, blnDownloading);
+    EXPECT_EQ(noFolder.outcome, DownloadOutcome::LocalFailed);
+    EXPECT_EQ(noFolder.reason, "the download cannot be saved as " + missingFolder + ": the folder " +
+                                   local.file("Updates") + " does not exist");
 
     ASSERT_TRUE(QDir(local.path()).mkdir("ReadOnly"));
     ASSERT_EQ(::chmod(local.file("ReadOnly").toLocal8Bit().constData(), 0555), 0);
-    EXPECT_FALSE(GetFiles(session.hConnect.get(), "Update.exe", local.file("ReadOnly/Update.exe"), 5000, 1,
-                          *progress, blnDownloading));
-    ASSERT_EQ(boxes.shown.size(), 2);
-    EXPECT_TRUE(boxes.shown[1].prompt.endsWith("is read-only.")) << boxes.shown[1].prompt.toStdString();
+    const DownloadResult readOnlyFolder = GetFiles(session.hConnect.get(), "Update.exe",
+                                                   local.file("ReadOnly/Update.exe"), 5000, 1, *progress,
+                                                   blnDownloading);
+    EXPECT_EQ(readOnlyFolder.outcome, DownloadOutcome::LocalFailed);
+    EXPECT_TRUE(readOnlyFolder.reason.endsWith("is read-only")) << readOnlyFolder.reason.toStdString();
     EXPECT_EQ(QDir(local.file("ReadOnly")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               QStringList());
     ::chmod(local.file("ReadOnly").toLocal8Bit().constData(), 0755);
 
     local.write("Locked.exe", "kept");
     ASSERT_EQ(::chmod(local.file("Locked.exe").toLocal8Bit().constData(), 0444), 0);
-    EXPECT_FALSE(download("Update.exe", "Locked.exe", 5000));
-    ASSERT_EQ(boxes.shown.size(), 3);
-    EXPECT_TRUE(boxes.shown[2].prompt.endsWith("is read-only.")) << boxes.shown[2].prompt.toStdString();
+    const DownloadResult readOnlyFile = download("Update.exe", "Locked.exe", 5000);
+    EXPECT_EQ(readOnlyFile.outcome, DownloadOutcome::LocalFailed);
+    EXPECT_TRUE(readOnlyFile.reason.endsWith("is read-only")) << readOnlyFile.reason.toStdString();
     EXPECT_EQ(local.read("Locked.exe"), "kept");
+    EXPECT_TRUE(boxes.shown.isEmpty());
 
     EXPECT_TRUE(session.hConnect->FindFirstFile("Update.exe")) << "the connection is free again";
     server.waitForEvent("never", 300);
     EXPECT_FALSE(server.seen().join(' ').contains("sent")) << "nothing was downloaded";
 }
 
-TEST_F(GetFilesTest, AWriteThatFailsPartWayIsToldAndKeepsThePreviousFile)
+TEST_F(GetFilesTest, AWriteThatFailsPartWayIsALocalFailureAndKeepsThePreviousFile)
 {
     const std::string update = randomBytes(2 * 1024 * 1024, 6);
     remote.write("Update.exe", update);
@@ -335,18 +342,18 @@ TEST_F(GetFilesTest, AWriteThatFailsPartWayIsToldAndKeepsThePreviousFile)
     connectTo(server);
     MessageBoxes boxes;
 
-    bool result = true;
+    DownloadResult result;
     {
         const FileSizeLimit limit(512 * 1024);
         result = download("Update.exe", "Update.exe", sizeOf(update));
     }
-    EXPECT_FALSE(result);
+    EXPECT_EQ(result.outcome, DownloadOutcome::LocalFailed);
+    EXPECT_EQ(result.reason, "the file " + local.file("Update.exe") + " cannot be written: file too large");
+    EXPECT_GE(result.bytesReceived, 512 * 1024);
+    EXPECT_LT(result.bytesReceived, sizeOf(update));
     EXPECT_EQ(local.read("Update.exe"), "the update downloaded last time");
     EXPECT_EQ(local.entries(), QStringList({"Update.exe"}));
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].prompt, "Patchwell cannot write the file " + local.file("Update.exe") +
-                                         ": file too large. The download was stopped. The file " +
-                                         local.file("Update.exe") + " was left as it was.");
+    EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
 TEST_F(GetFilesTest, TheWindowStaysLiveAndTheTimerShowsSpeedAndTimeLeft)

@@ -237,6 +237,8 @@ TEST_F(UpdateRunTest, ARefusedLoginOrAServerThatIsDownGivesTheConnectionErrorPag
         EXPECT_EQ(label("lblCaption")->text(), "Connection error!");
         EXPECT_EQ(label("lblEnd")->text(), "Unable to connect to the Quorvane Patchwell Server.");
         EXPECT_EQ(label("lblInfo")->text(), "");
+        EXPECT_TRUE(label("lblInfo2")->text().startsWith("Patchwell could not connect: "))
+            << label("lblInfo2")->text().toStdString();
         EXPECT_EQ(button("cmdNext")->text(), "Finish");
         EXPECT_TRUE(button("cmdNext")->isEnabled());
         EXPECT_FALSE(button("cmdBack")->isEnabled());
