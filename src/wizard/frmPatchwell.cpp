@@ -19,6 +19,7 @@
 #include "assistant/Assistant.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
@@ -176,6 +177,8 @@ void frmPatchwell::BuildControls()
                                                               &state_.intClosing, &state_.strShowWizard,
                                                               &state_.objMerlin});
 
+    cmdNext->installEventFilter(this);
+
     connect(cmdInstall, &QPushButton::clicked, this, &frmPatchwell::cmdInstall_Click);
     connect(cmdNext, &QPushButton::clicked, this, &frmPatchwell::cmdNext_Click);
     connect(cmdBack, &QPushButton::clicked, this, &frmPatchwell::cmdBack_Click);
@@ -300,6 +303,32 @@ void frmPatchwell::closeEvent(QCloseEvent* event)
     // sees the closing flag and stops first.
     event->ignore();
     StartClosing();
+}
+
+void frmPatchwell::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        // A button that has the focus does not take Enter itself outside a dialog.
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        if (focused != nullptr && focused->parentWidget() == this && focused->isEnabled() && focused->isVisible()) {
+            focused->animateClick();
+            return;
+        }
+    }
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (cmdCancel->isEnabled())
+            cmdCancel->animateClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool frmPatchwell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cmdNext && event->type() == QEvent::EnabledChange && cmdNext->isEnabled())
+        cmdNext->setFocus(Qt::OtherFocusReason);
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmPatchwell::tmrUnload_Timer()

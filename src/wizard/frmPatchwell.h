@@ -67,6 +67,11 @@ public:
 protected:
     /// The close box and the system menu: Form_QueryUnload.
     void closeEvent(QCloseEvent* event) override;
+    /// The keyboard, as in any wizard: Enter presses the focused button,
+    /// Escape presses Cancel while Cancel is enabled.
+    void keyPressEvent(QKeyEvent* event) override;
+    /// Next takes the focus whenever a page enables it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void cmdNext_Click();
