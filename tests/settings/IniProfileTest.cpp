@@ -8,6 +8,7 @@
 #include <chrono>
 #include <random>
 #include <string>
+#include <tuple>
 
 using namespace patchwell::ini;
 
@@ -38,12 +39,21 @@ TEST(IniProfile, AMissingOrUnreadableFileGivesTheDefault)
     EXPECT_EQ(read(folder.path(), "S", "k"), "(default)"); // a folder, not a file
 }
 
-TEST(IniProfile, NamesAndValuesEndAtTheirFirstNul)
+// A NUL would cut the entry short when read: such a write fails and changes nothing.
+TEST(IniProfile, ANulInANameOrValueFailsTheWriteWhileReadingStopsAtIt)
 {
     TempFolder folder;
+    folder.write("a.ini", "[S]\nk=1\n");
     const QString file = folder.file("a.ini");
-    ASSERT_TRUE(writeProfileString(pathOf(file), std::string("S\0x", 3), std::string("k\0y", 3), std::string("v\0z", 3)));
-    EXPECT_EQ(folder.read("a.ini"), "[S]\nk=v\n");
+    for (const auto& [section, key, value] : {std::tuple{std::string("S\0x", 3), std::string("k"), std::string("v")},
+                                              std::tuple{std::string("S"), std::string("k\0y", 3), std::string("v")},
+                                              std::tuple{std::string("S"), std::string("k"), std::string("v\0z", 3)}}) {
+        const auto result = writeProfileString(pathOf(file), section, key, value);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.reason, "a name or value holds a NUL character");
+    }
+    EXPECT_EQ(folder.read("a.ini"), "[S]\nk=1\n");
+    EXPECT_EQ(readProfileString(pathOf(file), std::string("S\0x", 3), std::string("k\0y", 3), "(default)", 254), "1");
 }
 
 TEST(IniProfile, FailsWithoutTouchingTheFileWhenTheEntryCannotBeStored)
