@@ -48,7 +48,11 @@ void removeIfAbandoned(int folderFd, const char* name)
     struct stat named {};
     if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
         return;
-    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Opened for writing where it can be, as an exclusive lock on NFS needs it.
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(folderFd, name, O_RDWR | kFlags);
+    if (fd < 0)
+        fd = ::openat(folderFd, name, O_RDONLY | kFlags);
     if (fd < 0)
         return;
     struct stat opened {};
