@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileRead.h" // readWholeFile(), the reading half of whole-file access
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,8 +27,5 @@ struct FileWriteResult {
 /// A file or folder without any write permission bit counts as read-only and is
 /// refused, even for the superuser, as the read-only attribute is on other systems.
 FileWriteResult replaceFileContents(const std::filesystem::path& target, std::string_view bytes);
-
-/// Reads a whole file into `bytes`. Returns false when it cannot be opened or read.
-bool readWholeFile(const std::filesystem::path& file, std::string& bytes);
 
 } // namespace patchwell

@@ -1,13 +1,14 @@
 #include "platform/StagedFile.h"
 
+#include "platform/ErrorText.h"
+#include "platform/StagedTemporaries.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <csignal>
 #include <cstring>
-#include <cwchar>
-#include <cwctype>
 #include <fcntl.h>
-#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,24 +19,6 @@ namespace fs = std::filesystem;
 
 /// Bytes gathered before they are written to the file.
 constexpr std::size_t kWriteBufferSize = 256 * 1024;
-
-/// The system's text for `error`, starting in lower case to sit inside a sentence.
-std::string errorText(int error)
-{
-    std::string text = std::strerror(error);
-    std::mbstate_t in{};
-    wchar_t first = 0;
-    const std::size_t length = std::mbrtowc(&first, text.data(), text.size(), &in);
-    if (length == 0 || length > text.size()) // empty, or not a character of the current locale
-        return text;
-    const auto lower = static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(first)));
-    char bytes[MB_LEN_MAX];
-    std::mbstate_t out{};
-    const std::size_t written = std::wcrtomb(bytes, lower, &out);
-    if (lower != first && written <= sizeof bytes)
-        text.replace(0, length, bytes, written);
-    return text;
-}
 
 bool hasNoWriteBit(mode_t mode)
 {
@@ -61,22 +44,26 @@ fs::path resolveLink(const fs::path& target)
     return target;
 }
 
-fs::path folderOf(const fs::path& target)
-{
-    fs::path folder = target.parent_path();
-    return folder.empty() ? fs::path(".") : folder;
-}
+void doNothing(int) {}
 
-/// A name beside `target` that nothing uses yet: ".name.XXXXXX".
-fs::path temporaryName(const fs::path& target)
+/// Writing past the process's file-size limit (RLIMIT_FSIZE) raises SIGXFSZ,
+/// whose default action ends the program. Every file is written through a
+/// StagedFile, so each one, as it is created, makes sure the signal has a handler
+/// that does nothing: the write then fails with EFBIG, "file too large", and that
+/// reason reaches the caller. A handler rather than SIG_IGN, because a program
+/// started from here gets the default action back on exec. A disposition that
+/// someone else chose is left alone.
+void surviveFileSizeLimit()
 {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string suffix(6, 'x');
-    for (char& c : suffix)
-        c = kLetters[pick(generator)];
-    return target.parent_path() / ("." + target.filename().string() + "." + suffix);
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler != SIG_DFL
+        || (current.sa_flags & SA_SIGINFO) != 0)
+        return;
+    struct sigaction handler {};
+    handler.sa_handler = doNothing;
+    handler.sa_flags = SA_RESTART;
+    sigemptyset(&handler.sa_mask);
+    ::sigaction(SIGXFSZ, &handler, nullptr);
 }
 
 bool writeAll(int fd, const char* data, std::size_t size, int& error)
@@ -134,7 +121,7 @@ std::unique_ptr<StagedFile> StagedFile::Create(const fs::path& requested, std::s
         return nullptr;
     }
     const fs::path target = resolveLink(requested);
-    const fs::path folder = folderOf(target);
+    const fs::path folder = staged::folderOf(target);
     std::unique_ptr<StagedFile> file(new StagedFile);
     file->target_ = target;
     if (reason = folderProblem(folder); !reason.empty())
@@ -142,19 +129,38 @@ std::unique_ptr<StagedFile> StagedFile::Create(const fs::path& requested, std::s
     if (reason = targetProblem(target, file->mode_); !reason.empty())
         return nullptr;
 
+    surviveFileSizeLimit();
+    staged::removeAbandoned(target);
+
     // Preferably a file without a name, which nothing can leave behind; else a
-    // hidden temporary name beside the target.
+    // hidden temporary name beside the target. Either is locked while it lives,
+    // which tells a later writer that it is not a leftover.
     file->fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (file->fd_ < 0 || ::access("/proc/self/fd", X_OK) != 0) {
+    if (file->fd_ >= 0 && ::access("/proc/self/fd", X_OK) == 0) {
+        ::flock(file->fd_, LOCK_EX | LOCK_NB); // no one else can reach a file without a name
+    } else {
         if (file->fd_ >= 0)
             ::close(file->fd_);
-        std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-        file->fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        file->fd_ = -1;
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && file->fd_ < 0; ++attempt) {
+            std::string name = staged::nameTemplate(target);
+            const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd < 0) {
+                error = errno;
+                break;
+            }
+            if (staged::claim(fd, name)) {
+                file->fd_ = fd;
+                file->namedTemporary_ = name;
+            } else {
+                ::close(fd); // taken for a leftover by another writer, who removes it
+            }
+        }
         if (file->fd_ < 0) {
-            reason = "no file can be created in " + folder.string() + ": " + errorText(errno);
+            reason = "no file can be created in " + folder.string() + ": " + errorText(error);
             return nullptr;
         }
-        file->namedTemporary_ = pattern;
     }
     file->buffer_.resize(kWriteBufferSize);
     return file;
@@ -167,12 +173,12 @@ StagedFile::~StagedFile()
 
 void StagedFile::Discard()
 {
+    if (!namedTemporary_.empty()) // removed while still locked, so no one else takes it meanwhile
+        ::unlink(namedTemporary_.c_str());
+    namedTemporary_.clear();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    if (!namedTemporary_.empty())
-        ::unlink(namedTemporary_.c_str());
-    namedTemporary_.clear();
     buffered_ = 0;
 }
 
@@ -247,7 +253,7 @@ bool StagedFile::Commit(std::string& reason)
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         int error = EEXIST;
         for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-            const fs::path candidate = temporaryName(target_);
+            const fs::path candidate = staged::randomName(target_);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 namedTemporary_ = candidate;
             error = namedTemporary_.empty() ? errno : 0;
@@ -266,7 +272,7 @@ bool StagedFile::Commit(std::string& reason)
     fd_ = -1;
 
     // Make the rename itself durable; a failure here does not undo it.
-    const int folderFd = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = ::open(staged::folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         ::fsync(folderFd);
         ::close(folderFd);

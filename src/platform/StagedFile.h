@@ -11,9 +11,15 @@ namespace patchwell {
 
 /// Writes the new contents of a file beside it and puts them in its place only
 /// on Commit(), with one rename: until then the file that was there (if any) is
-/// untouched, and a file given up, or a program that ends part-way, leaves
-/// nothing behind. Where the file system allows it, the new contents have no
-/// name at all until Commit().
+/// untouched, and a file given up leaves nothing behind. Where the file system
+/// allows it, the new contents have no name at all until Commit(); else they are
+/// written under a hidden temporary name (StagedTemporaries.h). A program killed
+/// part-way may leave such a temporary, or the finished contents named but not
+/// yet renamed; the next StagedFile for the same target removes them, and never
+/// one that a live writer holds.
+///
+/// A write past the process's file-size limit fails with the reason "file too
+/// large" instead of ending the program with SIGXFSZ.
 ///
 /// Bytes are gathered in a fixed buffer and written in large pieces, so memory
 /// use does not depend on the file's size. A symbolic link at the target is

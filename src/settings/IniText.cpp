@@ -209,6 +209,9 @@ std::string profileString(std::string_view text, std::string_view section, std::
 
 std::string unstorableReason(std::string_view section, std::string_view key, std::string_view value)
 {
+    const auto hasNul = [](std::string_view s) { return s.find('\0') != std::string_view::npos; };
+    if (hasNul(section) || hasNul(key) || hasNul(value))
+        return "a name or value holds a NUL character";
     const auto hasLineBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
         return "a name or value holds a line break";

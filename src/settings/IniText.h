@@ -25,9 +25,11 @@ std::optional<std::string_view> findValue(std::string_view text, std::string_vie
 std::string profileString(std::string_view text, std::string_view section, std::string_view key,
                           std::string_view defaultValue, std::size_t bufferSize);
 
-/// Why a name or a value cannot be stored, or empty when it can. A line break in
+/// Why a name or a value cannot be stored, or empty when it can. A NUL character
+/// in any of them would not read back (readers end a text at it). A line break in
 /// any of them, "]" in a section name, "=" in a key name, a key name that starts
 /// with "[" or is blank would change the file's structure rather than one value.
+/// Blanks around a value are stored, though they are not part of it when read.
 std::string unstorableReason(std::string_view section, std::string_view key, std::string_view value);
 
 /// `text` with `key` of `section` set to `value`. The value of an existing key is

@@ -1,6 +1,8 @@
 #include "settings/IniProfile.h"
 
+#include "common/HostileFiles.h"
 #include "common/NativePath.h"
+#include "common/ReturnsWithin.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +10,13 @@
 #include <chrono>
 #include <random>
 #include <string>
+#include <tuple>
 
 using namespace patchwell::ini;
 
 namespace {
+
+using namespace std::chrono_literals;
 
 std::string read(const QString& file, const char* section, const char* key)
 {
@@ -31,19 +36,72 @@ TEST(IniProfile, CreatesTheFileThenEditsItInPlace)
     EXPECT_EQ(folder.entries(), QStringList{"Version.ini"});
 }
 
-TEST(IniProfile, AMissingOrUnreadableFileGivesTheDefault)
+TEST(IniProfile, AMissingFileGivesTheDefaultSilently)
 {
     TempFolder folder;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(read(folder.file("none.ini"), "S", "k"), "(default)");
-    EXPECT_EQ(read(folder.path(), "S", "k"), "(default)"); // a folder, not a file
+    EXPECT_EQ(read(folder.file("none/none.ini"), "S", "k"), "(default)");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(IniProfile, NamesAndValuesEndAtTheirFirstNul)
+// Whatever stands in a file's place, reading gives the default at once and says
+// why on standard error, once; writing fails with the same reason and leaves it be.
+TEST(IniProfile, AFileThatIsRefusedReadsAsTheDefaultWithOneWarningAndCannotBeWritten)
 {
     TempFolder folder;
+    std::vector<HostileFile> files;
+    ASSERT_NO_FATAL_FAILURE(MakeHostileFiles(folder, files));
+    for (const HostileFile& file : files) {
+        SCOPED_TRACE(file.what);
+        std::string first;
+        std::string second;
+        patchwell::FileWriteResult written{true, {}};
+        ::testing::internal::CaptureStderr();
+        const bool inTime = ReturnsWithin(5s, HostileFifos(folder), [&] {
+            first = read(file.path, "S", "k");
+            second = read(file.path, "S", "k");
+            written = writeProfileString(pathOf(file.path), "S", "k", "v");
+        });
+        const std::string warnings = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(inTime);
+        EXPECT_EQ(first, "(default)");
+        EXPECT_EQ(second, "(default)");
+        EXPECT_EQ(warnings, "settings_tests: warning: " + file.reason.toStdString() + "; it is read as empty\n");
+        EXPECT_FALSE(written);
+        EXPECT_EQ(QString::fromStdString(written.reason), file.reason);
+    }
+    EXPECT_EQ(QFileInfo(folder.file("pipe.ini")).isFile(), false);
+    EXPECT_EQ(QFileInfo(folder.file("sparse.ini")).size(), qint64{1} << 40);
+}
+
+TEST(IniProfile, AWriteThatWouldPassTheSizeLimitFails)
+{
+    TempFolder folder;
+    const std::string nearlyFull = "[S]\nk=" + std::string(16 * 1024 * 1024 - 10, 'x') + "\n";
+    folder.write("a.ini", nearlyFull);
+    const auto result = writeProfileString(pathOf(folder.file("a.ini")), "S", "added", "1");
+    EXPECT_FALSE(result);
+    EXPECT_EQ(QString::fromStdString(result.reason), folder.file("a.ini") + " would grow past 16 MiB");
+    EXPECT_EQ(folder.read("a.ini"), nearlyFull);
+    EXPECT_TRUE(writeProfileString(pathOf(folder.file("a.ini")), "S", "k", "short"));
+}
+
+// A NUL would cut the entry short when read: such a write fails and changes nothing.
+TEST(IniProfile, ANulInANameOrValueFailsTheWriteWhileReadingStopsAtIt)
+{
+    TempFolder folder;
+    folder.write("a.ini", "[S]\nk=1\n");
     const QString file = folder.file("a.ini");
-    ASSERT_TRUE(writeProfileString(pathOf(file), std::string("S\0x", 3), std::string("k\0y", 3), std::string("v\0z", 3)));
-    EXPECT_EQ(folder.read("a.ini"), "[S]\nk=v\n");
+    for (const auto& [section, key, value] : {std::tuple{std::string("S\0x", 3), std::string("k"), std::string("v")},
+                                              std::tuple{std::string("S"), std::string("k\0y", 3), std::string("v")},
+                                              std::tuple{std::string("S"), std::string("k"), std::string("v\0z", 3)}}) {
+        const auto result = writeProfileString(pathOf(file), section, key, value);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.reason, "a name or value holds a NUL character");
+    }
+    EXPECT_EQ(folder.read("a.ini"), "[S]\nk=1\n");
+    EXPECT_EQ(readProfileString(pathOf(file), std::string("S\0x", 3), std::string("k\0y", 3), "(default)", 254), "1");
 }
 
 TEST(IniProfile, FailsWithoutTouchingTheFileWhenTheEntryCannotBeStored)

@@ -120,17 +120,40 @@ INSTANTIATE_TEST_SUITE_P(Writing, IniWriteRules, ::testing::Values(
     WriteCase{"highBytesInValue", "[S]\nk=1\n", "S", "k", "\xE9\xFF", "[S]\nk=\xE9\xFF\n"}
 ), [](const auto& param) { return std::string(param.param.name); });
 
-TEST(IniWrite, RefusesWhatWouldChangeTheFileStructure)
+TEST(IniWrite, RefusesWhatWouldNotReadBackAsOneValue)
 {
-    EXPECT_NE(unstorableReason("S", "k", "a\nb=evil"), "");
-    EXPECT_NE(unstorableReason("S", "k", "a\rb"), "");
-    EXPECT_NE(unstorableReason("S]x", "k", "v"), "");
-    EXPECT_NE(unstorableReason("S\n[T", "k", "v"), "");
-    EXPECT_NE(unstorableReason("S", "k=x", "v"), "");
-    EXPECT_NE(unstorableReason("S", "[k]", "v"), "");
-    EXPECT_NE(unstorableReason("S", "  ", "v"), "");
-    EXPECT_EQ(unstorableReason("S", "k", "a=b ; [c]"), "");
-    EXPECT_EQ(unstorableReason("", "k", ""), "");
+    struct Case {
+        std::string section;
+        std::string key;
+        std::string value;
+        bool refused;
+    };
+    const std::string nul(1, '\0');
+    const Case cases[] = {
+        {"S", "k", "a\nb=evil", true},
+        {"S", "k", "a\rb", true},
+        {"S]x", "k", "v", true},
+        {"S\n[T", "k", "v", true},
+        {"S", "k=x", "v", true},
+        {"S", "[k]", "v", true},
+        {"S", "  ", "v", true},
+        // A NUL anywhere: the value, or the name, would end at it when read.
+        {"S", "k", "pass" + nul + "word", true},
+        {"S", "k", nul, true},
+        {"S" + nul, "k", "v", true},
+        {"S", "k" + nul + "j", "v", true},
+        {"S", "k", "a=b ; [c]", false},
+        {"", "k", "", false},
+        // Blanks around a value are stored, though they are not part of it when read.
+        {"S", "k", " \tpadded\t ", false},
+        {"S", "k", "\t", false},
+        {"S", "k", "\xFF\x01\x7F", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.section) + " " + ::testing::PrintToString(c.key) + " "
+                     + ::testing::PrintToString(c.value));
+        EXPECT_EQ(!unstorableReason(c.section, c.key, c.value).empty(), c.refused);
+    }
 }
 
 TEST(IniWrite, LeavesUntouchedLinesByteForByte)

@@ -2,7 +2,9 @@
 #include "settings/ProgramState.h"
 #include "settings/modINI.h"
 
+#include "common/HostileFiles.h"
 #include "common/MessageBoxes.h"
+#include "common/ReturnsWithin.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@
 using namespace patchwell;
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class ModIni : public ::testing::Test {
 protected:
@@ -141,6 +145,51 @@ TEST_F(ModIni, AFailedWriteTellsTheUserOnceAndReturnsFalse)
     EXPECT_FALSE(WriteIni(missingFolder, "S", "j", "v"));
     EXPECT_TRUE(WriteIni(ini(), "S", "k", "v"));
     EXPECT_EQ(boxes.shown.size(), 2);
+}
+
+TEST_F(ModIni, AFileThatIsRefusedReadsAsEmptyAndAWriteToItFailsWithTheUsualBox)
+{
+    std::vector<HostileFile> files;
+    ASSERT_NO_FATAL_FAILURE(MakeHostileFiles(folder, files));
+    for (const HostileFile& file : files) {
+        SCOPED_TRACE(file.what);
+        QString value = "stale";
+        bool written = true;
+        boxes.shown.clear();
+        ASSERT_TRUE(ReturnsWithin(5s, HostileFifos(folder), [&] {
+            value = ReadIni(file.path, "Patchwell", "SEECONFIG");
+            written = WriteIni(file.path, "Patchwell", "ShowWizard", "1");
+        }));
+        EXPECT_EQ(value, "");
+        EXPECT_FALSE(written);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].title, "Erreur");
+    }
+}
+
+// A scrambled password holds NUL for every "ö" and a tab for every "ÿ" of the
+// plain one. A NUL cannot be stored, so the write fails as any other; a tab is
+// stored, and one at either end is a blank that reading drops, as every reader
+// of INI files does.
+TEST_F(ModIni, AValueWithANulFailsWithTheUsualBoxWhileBlanksAreStored)
+{
+    folder.write("Settings.ini", "[Patchwell]\nPASS=old\n");
+    EXPECT_EQ(ScrambleText(QString::fromUtf8("pö")), QString("z") + QChar(0));
+    EXPECT_FALSE(WriteIni(ini(), "Patchwell", "PASS", ScrambleText(QString::fromUtf8("pö"))));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].prompt, QString::fromUtf8("L'édition du fichier a échoué."));
+    EXPECT_EQ(folder.read("Settings.ini"), "[Patchwell]\nPASS=old\n");
+    EXPECT_FALSE(WriteIni(ini(), QString("Patch") + QChar(0), "PASS", "x"));
+    EXPECT_FALSE(WriteIni(ini(), "Patchwell", QString("PA") + QChar(0) + "SS", "x"));
+    EXPECT_EQ(boxes.shown.size(), 3);
+    EXPECT_EQ(folder.read("Settings.ini"), "[Patchwell]\nPASS=old\n");
+
+    const QString scrambled = ScrambleText(QString::fromUtf8("ÿpassÿ"));
+    EXPECT_EQ(scrambled, "\tzk}}\t");
+    ASSERT_TRUE(WriteIni(ini(), "Patchwell", "PASS", scrambled));
+    EXPECT_EQ(folder.read("Settings.ini"), "[Patchwell]\nPASS=\tzk}}\t\n");
+    EXPECT_EQ(ReadIni(ini(), "Patchwell", "PASS"), "zk}}");
+    EXPECT_EQ(boxes.shown.size(), 3);
 }
 
 TEST_F(ModIni, AValueThatWouldAddLinesIsRefused)

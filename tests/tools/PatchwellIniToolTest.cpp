@@ -1,4 +1,5 @@
 // The patchwell-ini command-line tool, run as a vendor would run it.
+#include "common/HostileFiles.h"
 #include "common/TempFolder.h"
 
 #include <QProcess>
@@ -83,6 +84,26 @@ TEST(PatchwellIniTool, AFailedWriteSaysWhyOnOneLine)
     EXPECT_TRUE(run.err.startsWith("patchwell-ini: "));
     EXPECT_EQ(run.err.count('\n'), 1);
     EXPECT_TRUE(run.err.contains("does not exist")) << run.err.constData();
+}
+
+// Where Patchwell would read such a file as empty, the tool says why and fails,
+// at once (runTool gives up after ten seconds).
+TEST(PatchwellIniTool, RefusesAFileThatIsNotAnOrdinaryFileOfAtMost16MiB)
+{
+    TempFolder folder;
+    std::vector<HostileFile> files;
+    ASSERT_NO_FATAL_FAILURE(MakeHostileFiles(folder, files));
+    for (const HostileFile& file : files) {
+        SCOPED_TRACE(file.what);
+        const ToolRun got = runTool({"get", file.path, "Patchwell", "HOST"});
+        EXPECT_EQ(got.exitCode, 1);
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(QString::fromLocal8Bit(got.err), "patchwell-ini: " + file.reason + "\n");
+
+        const ToolRun set = runTool({"set", file.path, "Patchwell", "HOST", "x"});
+        EXPECT_EQ(set.exitCode, 1);
+        EXPECT_EQ(QString::fromLocal8Bit(set.err), "patchwell-ini: cannot set HOST in " + file.path + ": " + file.reason + "\n");
+    }
 }
 
 TEST(PatchwellIniTool, ExplainsItselfAndRejectsWrongCalls)

@@ -1,6 +1,7 @@
 // patchwell-ini: reads and writes Patchwell's INI files from the command line, for
 // vendors and administrators who prepare settings files and update descriptors.
 
+#include "platform/FileRead.h"
 #include "settings/Latin1.h"
 #include "settings/ProgramState.h"
 #include "settings/modINI.h"
@@ -20,6 +21,8 @@ using namespace patchwell;
 
 constexpr int kUsageError = 2;
 
+static_assert(kMaxWholeFileSize == 16 * 1024 * 1024, "the help text names the limit");
+
 const char* const kUsage =
     "Usage:\n"
     "  patchwell-ini [--data-path DIR] get FILE SECTION KEY\n"
@@ -36,6 +39,10 @@ const char* const kHelp =
     "  get FILE SECTION KEY        print the value as Patchwell reads it, then a\n"
     "                              newline. Names match in any letter case; a\n"
     "                              missing file, section or key prints an empty line.\n"
+    "                              Exits 1 with a message when FILE exists but is not\n"
+    "                              read: not an ordinary file (a folder, a named\n"
+    "                              pipe, a device), larger than 16 MiB, or unreadable.\n"
+    "                              Patchwell reads such a file as empty.\n"
     "  set FILE SECTION KEY VALUE  store VALUE as Patchwell writes it. The file and\n"
     "                              section are created when missing; every other line\n"
     "                              stays as it was. Exits 1 with a message when the\n"
@@ -52,7 +59,8 @@ const char* const kHelp =
     "                              prints it in full.\n"
     "\n"
     "Text is single-byte: every byte of a value is stored and printed unchanged.\n"
-    "Exit status: 0 on success, 1 when a write fails, 2 on a wrong call.\n";
+    "Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a\n"
+    "wrong call.\n";
 
 int usageError()
 {
@@ -111,6 +119,13 @@ int main(int argc, char** argv)
     const auto file = [&](std::size_t i) { return QFile::decodeName(QByteArray::fromStdString(words[i])); };
 
     if (command == "get" && words.size() == 4) {
+        // A file that Patchwell would read as empty without telling is an error here.
+        std::string bytes;
+        const FileReadResult read = readWholeFile(QFile::encodeName(file(1)).toStdString(), bytes);
+        if (!read && !read.missing) {
+            std::fprintf(stderr, "patchwell-ini: %s\n", read.reason.c_str()); // the reason names the file
+            return 1;
+        }
         printLine(ReadIni(file(1), text(2), text(3)));
         return 0;
     }
