@@ -326,8 +326,20 @@ void frmPatchwell::keyPressEvent(QKeyEvent* event)
 
 bool frmPatchwell::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == cmdNext && event->type() == QEvent::EnabledChange && cmdNext->isEnabled())
-        cmdNext->setFocus(Qt::OtherFocusReason);
+    if (watched == cmdNext) {
+        if (event->type() == QEvent::FocusOut && !cmdNext->isEnabled())
+            nextLostFocus_ = true;
+        if (event->type() == QEvent::EnabledChange) {
+            if (cmdNext->isEnabled()) {
+                cmdNext->setFocus(Qt::OtherFocusReason);
+            } else if (nextLostFocus_) {
+                // The window system passed the focus on to Cancel, where an
+                // Enter or Space meant for Next would end the wizard.
+                setFocus(Qt::OtherFocusReason);
+            }
+            nextLostFocus_ = false;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -70,7 +70,8 @@ protected:
     /// The keyboard, as in any wizard: Enter presses the focused button,
     /// Escape presses Cancel while Cancel is enabled.
     void keyPressEvent(QKeyEvent* event) override;
-    /// Next takes the focus whenever a page enables it.
+    /// Next takes the focus whenever a page enables it; while a page keeps it
+    /// disabled, the focus it had rests on the window, not on Cancel.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
@@ -112,6 +113,9 @@ private:
     QLabel* lblCaption = nullptr;
     /// The progress display of frmTransfert; it owns the one-second `Timer`.
     TransferProgress* progress = nullptr;
+
+    /// Next lost the focus because a page disabled it.
+    bool nextLostFocus_ = false;
 
     RunState state_;
     std::unique_ptr<FtpSession> session_;

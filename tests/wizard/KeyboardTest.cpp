@@ -67,6 +67,30 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonAndTheAccessKeysWork)
     EXPECT_EQ(label("lblCaption")->text(), "Welcome to the Patchwell of Quorvane");
 }
 
+TEST_F(Keyboard, AnEnterMeantForNextDoesNotReachCancelWhileAPageWorks)
+{
+    serve("Version.ini", "[Version]\nVersion=3.30\n");
+    serve("Updates/setup.run", std::string(300 * 1024, 'u'));
+    FtpServer::Options slow;
+    slow.throttle = 200 * 1024;
+    startServer(slow);
+    settings();
+    ASSERT_NO_FATAL_FAILURE(startActive());
+    ASSERT_NO_FATAL_FAILURE(next());
+    ASSERT_NO_FATAL_FAILURE(next());
+    QWidget* focusDuringDownload = nullptr;
+    duringTheUpdateDownload([&] {
+        focusDuringDownload = form->focusWidget();
+        key(Qt::Key_Return);
+        key(Qt::Key_Space);
+    });
+    key(Qt::Key_Return); // Next: the update check, during which the keys above are pressed
+    ASSERT_TRUE(WaitUntil([&] { return button("cmdNext")->text() == "Finish" && button("cmdNext")->isEnabled(); }, 20000));
+    EXPECT_NE(focusDuringDownload, button("cmdCancel"));
+    EXPECT_TRUE(form->runState().blnUpdateReady) << "the download was not cancelled";
+    EXPECT_EQ(install.boxes.size(), 1u) << "only the box that reports the download";
+}
+
 TEST_F(Keyboard, EscapePressesCancelOnlyWhileItIsEnabled)
 {
     struct Case {
