@@ -1,0 +1,173 @@
+// The built program itself, as a user starts it: its own process on an X
+// server with a window manager, against a sample installation and a real FTP
+// server, driven with the keyboard through xdotool.
+#include "common/FtpServer.h"
+#include "common/TempFolder.h"
+#include "common/Wait.h"
+#include "settings/modINI.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace patchwell;
+
+namespace {
+
+const QString kWindowTitle = QStringLiteral("Quorvane Patchwell");
+
+/// A program run for the test, stopped when the test ends if it still runs.
+class Running {
+public:
+    Running(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {})
+    {
+        if (!environment.isEmpty())
+            process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForStarted(10000)) << qPrintable(program + ": " + process.errorString());
+    }
+    ~Running()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QProcess process;
+};
+
+/// xdotool's output, or nothing when it failed.
+QString Xdotool(const QStringList& arguments)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir root(folder.path());
+        ASSERT_TRUE(root.mkpath("Windows/msagent/chars"));
+        ASSERT_TRUE(root.mkpath("Quorvane/Data/Update"));
+        ASSERT_TRUE(root.mkpath("Patchwell"));
+        ASSERT_TRUE(root.mkpath("Server/Updates"));
+        folder.write("Windows/win.ini", "[Quorvane]\nProgramPath=" + folder.file("Quorvane").toStdString() + "\n");
+        folder.write("Quorvane/Client.ini", "[Registration]\nParentDataPath=" + folder.file("Quorvane/Data").toStdString()
+                                                + "\nVersionNumber=3.25\n");
+        ASSERT_TRUE(QFile::copy(PATCHWELL_CHARACTER_FILE, folder.file("Windows/msagent/chars/Merlin.acs")));
+        // The program keeps its settings beside itself: it runs from a copy.
+        ASSERT_TRUE(QFile::copy(PATCHWELL_BIN_DIR "/patchwell", folder.file("Patchwell/patchwell")));
+        ASSERT_TRUE(QFile::setPermissions(folder.file("Patchwell/patchwell"),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        windowManager = std::make_unique<Running>(QStringLiteral("openbox"), QStringList{});
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("WINDIR", folder.file("Windows"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("PATCHWELL_ASSISTANT_PACE", "0");
+        return env;
+    }
+
+    /// Waits for a top-level window with exactly this title; its id, or "".
+    QString waitForWindow(const QString& title)
+    {
+        QString id;
+        EXPECT_TRUE(WaitUntil([&] {
+            id = Xdotool({"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"})
+                     .section('\n', 0, 0);
+            return !id.isEmpty();
+        }, 15000)) << qPrintable("no window titled \"" + title + "\"");
+        return id;
+    }
+
+    /// Presses `key` in the window `id`, once it has the focus.
+    void press(const QString& id, const QString& key)
+    {
+        Xdotool({"windowactivate", "--sync", id});
+        Xdotool({"key", "--clearmodifiers", key});
+    }
+
+    TempFolder folder;
+    std::unique_ptr<Running> windowManager;
+};
+
+TEST_F(Program, GoesFromTheWelcomeThroughADownloadToFinish)
+{
+    folder.write("Server/Version.ini", "[Version]\r\nVersion=3.30\r\n");
+    QFile updater(PATCHWELL_BIN_DIR "/updater-standin.sh");
+    ASSERT_TRUE(updater.open(QIODevice::ReadOnly));
+    folder.write("Server/Updates/setup.sh", updater.readAll().toStdString());
+    FtpServer server(folder.file("Server"));
+    folder.write("Patchwell/PatchwellDefaults.ini",
+                 "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=1\nHOST=" + server.host().toStdString()
+                     + "\nUSER=quorvane\nPASS=" + ScrambleText("s3cret pass").toStdString()
+                     + "\nFILES1=Updates/setup.sh\nPATH1=~~/Update/setup.sh\nEXECUTE=0\n");
+
+    Running patchwell(folder.file("Patchwell/patchwell"), {}, environment());
+    // The first run has no settings of its own and says so, then uses the defaults.
+    const QString notice = waitForWindow("Patchwell");
+    ASSERT_FALSE(notice.isEmpty());
+    press(notice, "Return");
+    const QString window = waitForWindow(kWindowTitle);
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_TRUE(QFile::exists(folder.file("Patchwell/Patchwell.ini"))) << "the defaults were copied for next time";
+
+    // Enter goes on whenever Next is ready: pages 2 and 3, until the server sees the login.
+    bool loggedIn = false;
+    for (int press_ = 0; press_ < 20 && !loggedIn; ++press_) {
+        press(window, "Return");
+        loggedIn = server.waitForEvent("login quorvane", 1000);
+    }
+    ASSERT_TRUE(loggedIn);
+
+    // Page 4: the update check downloads the update and keeps its descriptor.
+    const QString kept = folder.file("Quorvane/Data/Version.ini");
+    const QString update = folder.file("Quorvane/Data/Update/setup.sh");
+    bool downloaded = false;
+    for (int press_ = 0; press_ < 20 && !downloaded; ++press_) {
+        press(window, "Return");
+        downloaded = WaitUntil([&] { return ReadIni(kept, "Version", "Version") == "3.30"; }, 1000);
+    }
+    ASSERT_TRUE(downloaded);
+    EXPECT_TRUE(QFileInfo(update).isExecutable());
+    EXPECT_FALSE(QFile::exists(folder.file("Quorvane/Data/Version2.ini")));
+
+    // Finish ends the program.
+    for (int press_ = 0; press_ < 20 && patchwell.process.state() != QProcess::NotRunning; ++press_) {
+        press(window, "Return");
+        patchwell.process.waitForFinished(1000);
+    }
+    ASSERT_EQ(patchwell.process.state(), QProcess::NotRunning);
+    EXPECT_EQ(patchwell.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(patchwell.process.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(update + ".started")) << "Finish without an after-update program starts nothing";
+}
+
+TEST_F(Program, WithoutQuorvaneItSaysSoAndWhereItLooked)
+{
+    folder.write("Windows/win.ini", "[Other]\n");
+    Running patchwell(folder.file("Patchwell/patchwell"), {}, environment());
+    const QString box = waitForWindow("Patchwell  -  PROGRAM FOLDER NOT FOUND  ");
+    ASSERT_FALSE(box.isEmpty());
+    press(box, "Return");
+    ASSERT_TRUE(patchwell.process.waitForFinished(10000));
+    EXPECT_EQ(patchwell.process.exitCode(), 1);
+    const QString errors = QString::fromUtf8(patchwell.process.readAllStandardError());
+    EXPECT_TRUE(errors.contains(folder.file("Windows") + "/win.ini")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("WINDIR")) << errors.toStdString();
+}
+
+} // namespace
