@@ -170,3 +170,71 @@ TEST_F(Pages, TheAssistantPresentsNewPagesOnly)
 }
 
 } // namespace
+
+namespace {
+
+/// A downloaded update 3.30 that waits to be installed.
+void WaitingUpdate(SampleInstallation& install)
+{
+    install.writeText("Quorvane/Data/setup.run", "#!/bin/sh\n");
+    install.writeText("Quorvane/Data/Version.ini",
+                      "[Version]\nVersion=3.30\nPATH=~~/setup.run\nLastChecked=2 Nov 2026 at 8:00 am\n");
+}
+
+TEST_F(Pages, TheAssistantPresentsAWaitingUpdateBesideInstallThenOffersNext)
+{
+    WaitingUpdate(install);
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    AssistantCharacter* merlin = form->runState().objMerlin;
+    QStringList requests;
+    QObject::connect(merlin, &AssistantCharacter::requestStarted, form.get(), [&](const QString& request) {
+        requests << request;
+    });
+    QList<QPoint> places;
+    QObject::connect(merlin, &AssistantCharacter::visibleChanged, form.get(), [&](bool visible) {
+        if (visible)
+            places << QPoint(merlin->Left(), merlin->Top());
+    });
+    bool installEnabledWhileSpeaking = true;
+    QObject::connect(merlin, &AssistantCharacter::requestStarted, form.get(), [&](const QString& request) {
+        if (request == "Speak" && places.size() == 1)
+            installEnabledWhileSpeaking = button("cmdInstall")->isEnabled();
+    });
+    ASSERT_NO_FATAL_FAILURE(next());
+    // Two spoken steps: beside Install at (230, 175), then at the usual place.
+    const QPoint corner = form->frameGeometry().topLeft();
+    ASSERT_EQ(places.size(), 2);
+    EXPECT_EQ(places[0], corner + QPoint(230 - 78, 175 - 33));
+    EXPECT_EQ(places[1], corner + QPoint(430 - 78, 175 - 33));
+    EXPECT_EQ(requests.count("Speak"), 3);
+    EXPECT_EQ(requests.count("Play GestureDown"), 2);
+    EXPECT_FALSE(installEnabledWhileSpeaking) << "Install is enabled once the update has been presented";
+    EXPECT_TRUE(button("cmdInstall")->isEnabled());
+    EXPECT_TRUE(button("cmdNext")->isEnabled());
+    EXPECT_FALSE(merlin->Visible());
+}
+
+TEST_F(Pages, TheCloseBoxWhileTheAssistantPresentsAWaitingUpdateStopsThePage)
+{
+    WaitingUpdate(install);
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    AssistantCharacter* merlin = form->runState().objMerlin;
+    AssistantControl::SetPace(1); // the natural pace, so that the speech can be interrupted
+    QObject::connect(merlin, &AssistantCharacter::requestStarted, form.get(), [&](const QString& request) {
+        if (request == "Speak" && form->runState().intClosing == 0)
+            form->close();
+    });
+    QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
+    EXPECT_EQ(form->runState().intClosing, 1);
+    EXPECT_FALSE(merlin->Visible());
+    // The page stopped in its first spoken step: Install shown but never enabled,
+    // Next not enabled again, the page never finished.
+    EXPECT_TRUE(button("cmdInstall")->isVisible());
+    EXPECT_FALSE(button("cmdInstall")->isEnabled());
+    EXPECT_FALSE(button("cmdNext")->isEnabled());
+    EXPECT_EQ(form->runState().intMaxPage, 1);
+    EXPECT_EQ(install.exitCodes, std::vector<int>{0});
+}
+
+} // namespace
