@@ -102,7 +102,9 @@ protected:
     }
 
     /// After a hand-off that should have stopped: give a wrongly started updater
-    /// time to leave its mark, then look.
+    /// time to leave its mark, then look. The hand-off starts a program before
+    /// it returns, and the stand-in updater marks its start within milliseconds
+    /// of being run; 300 ms leaves room for a busy machine.
     bool updaterStayedIdle() const
     {
         QTest::qWait(300);
@@ -188,6 +190,8 @@ TEST_F(InstallHandoffTest, WithoutTheProductRunningStartsTheUpdaterAtOnce)
         EXPECT_TRUE(boxes.shown.empty());
         expectStartedAndUnloading();
     }
+    // The hand-off posts its close request before it returns, and the stand-in
+    // obeys one within milliseconds; 200 ms leaves room for a busy machine.
     QTest::qWait(200);
     EXPECT_TRUE(lookalike.running()) << "a window with a longer title was asked to close";
 }

@@ -102,6 +102,8 @@ TEST_F(Navigation, CancelPressedTwiceFindsCancelDisabled)
     EXPECT_FALSE(button("cmdCancel")->isEnabled());
     QTest::mouseClick(button("cmdCancel"), Qt::LeftButton); // a click on a disabled button does nothing
     ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
+    // A second press would have armed the 100 ms unload timer again, ending the
+    // program a second time at most 100 ms after the first end; 250 ms covers it.
     QTest::qWait(250);
     EXPECT_EQ(install.exitCodes.size(), 1u);
 }
