@@ -2,8 +2,8 @@
 
 #include "settings/Latin1.h"
 #include "transfer/FtpAddress.h"
-
-#include <curl/curl.h>
+#include "transfer/FtpCore.h"
+#include "transfer/FtpSizeLookup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,12 +17,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-/// How long one wait on the network lasts before the wait hook and the stall
-/// watch get their turn: about one screen frame.
-constexpr std::chrono::milliseconds kWaitSlice{16};
-
-/// Received data held for the reader: a few of the network layer's pieces, so
-/// that libcurl seldom has to hold one back.
+/// Received data held for Read(): a few of the network layer's pieces, so that
+/// libcurl seldom has to hold one back.
 constexpr std::size_t kFtpPendingCapacity = 4 * kFtpReceiveBufferSize;
 
 bool libraryReady()
@@ -36,22 +32,6 @@ bool libraryReady()
 bool hasControlCharacter(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-}
-
-size_t discardData(char*, size_t size, size_t count, void*)
-{
-    return size * count;
-}
-
-/// libcurl's own words for a failure of `easy`: the text of its code, with the
-/// server's last reply code when that was a refusal.
-QString curlText(CURLcode code, CURL* easy)
-{
-    QString text = latin1::toText(curl_easy_strerror(code));
-    long reply = 0;
-    if (easy != nullptr && curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply >= 400)
-        text += QStringLiteral("; server reply %1").arg(reply);
-    return text;
 }
 
 /// Why a connect or login failed.
@@ -69,7 +49,7 @@ QString connectFailure(CURLcode code, const QString& curl)
     }
 }
 
-/// Why a lookup or a transfer failed.
+/// Why a transfer failed.
 QString transferFailure(CURLcode code, const QString& curl)
 {
     switch (code) {
@@ -92,193 +72,130 @@ QString asDuration(std::chrono::milliseconds span)
 }
 
 const QString kConnectionClosed = QStringLiteral("the connection to the server was closed");
-const QString kConnectionBusy = QStringLiteral("the connection to the server is busy with another file");
 
 } // namespace
 
-struct FtpSessionState {
-    FtpTimeouts timeouts;
-    bool open = true;
-};
-
-/// The libcurl side of one connection: an easy handle that keeps the login, and
-/// the multi handle that drives it and holds its control connection between
-/// operations. Shared by the connection and the file open on it, so that either
-/// can be closed first.
-class FtpCore {
-public:
-    FtpCore(std::shared_ptr<FtpSessionState> session, std::string baseUrl)
-        : session_(std::move(session)), baseUrl_(std::move(baseUrl))
-    {
-        multi_ = curl_multi_init();
-        easy_ = curl_easy_init();
-        if (easy_ != nullptr)
-            curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
-    }
-
-    ~FtpCore() { close(); }
-
-    FtpCore(const FtpCore&) = delete;
-    FtpCore& operator=(const FtpCore&) = delete;
-
-    bool created() const { return multi_ != nullptr && easy_ != nullptr; }
-    bool usable() const { return created() && session_->open; }
-    bool busy() const { return active_ != nullptr; }
-    CURL* easy() const { return easy_; }
-    CURLM* multi() const { return multi_; }
-    const FtpTimeouts& timeouts() const { return session_->timeouts; }
-
-    bool configure(const std::string& user, const std::string& password)
-    {
-        const FtpTimeouts& limits = session_->timeouts;
-        bool ok = true;
-        auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy_, option, value) == CURLE_OK; };
-        set(CURLOPT_PROTOCOLS_STR, "ftp");
-        set(CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
-        set(CURLOPT_PROXY, "");                      // direct: no proxy, whatever the environment says
-        set(CURLOPT_NOSIGNAL, 1L);
-        set(CURLOPT_FTPPORT, "-");                   // active data connections
-        set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD)); // never change the remote folder
-        set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-        set(CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limits.response.count()));
-        set(CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(limits.response).count()));
-        set(CURLOPT_BUFFERSIZE, static_cast<long>(kFtpReceiveBufferSize));
-        set(CURLOPT_TCP_KEEPALIVE, 1L);
-        set(CURLOPT_WRITEFUNCTION, discardData);
-        if (!user.empty()) {
-            set(CURLOPT_USERNAME, user.c_str());
-            set(CURLOPT_PASSWORD, password.c_str());
-        }
-        return ok;
-    }
-
-    /// Points the easy handle at `path` on the server.
-    bool setTarget(const std::string& path)
-    {
-        const std::string url = baseUrl_ + "/" + path;
-        return curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) == CURLE_OK;
-    }
-
-    /// Runs the request set up on the easy handle to its end; the multi handle
-    /// keeps the control connection afterwards.
-    CURLcode runToEnd()
-    {
-        if (curl_multi_add_handle(multi_, easy_) != CURLM_OK)
-            return CURLE_FAILED_INIT;
-        CURLcode result = CURLE_OK;
-        for (;;) {
-            int running = 0;
-            if (curl_multi_perform(multi_, &running) != CURLM_OK) {
-                result = CURLE_FAILED_INIT;
-                break;
-            }
-            if (takeResult(result))
-                break;
-            curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
-        }
-        curl_multi_remove_handle(multi_, easy_);
-        return result;
-    }
-
-    /// Whether the easy handle's request has ended, with its result.
-    bool takeResult(CURLcode& result)
-    {
-        bool ended = false;
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
-                result = message->data.result;
-                ended = true;
-            }
-        }
-        return ended;
-    }
-
-    /// libcurl's words for how the last request failed with `code`.
-    QString failureText(CURLcode code) const { return curlText(code, easy_); }
-
-    /// The same, in more detail where libcurl left a message for a connect
-    /// (which host and port could not be reached, ...). Only a connect's message
-    /// is taken: later in a transfer libcurl may leave a passing remark there
-    /// that has nothing to do with the failure.
-    QString connectFailureText(CURLcode code) const
-    {
-        return errorBuffer_[0] != '\0' ? latin1::toText(errorBuffer_) : failureText(code);
-    }
-
-    void setActive(FtpTransfer* transfer) { active_ = transfer; }
-    FtpTransfer* active() const { return active_; }
-
-    void close();
-
-private:
-    std::shared_ptr<FtpSessionState> session_;
-    std::string baseUrl_;
-    CURLM* multi_ = nullptr;
-    CURL* easy_ = nullptr;
-    FtpTransfer* active_ = nullptr;
-    char errorBuffer_[CURL_ERROR_SIZE] = {};
-};
-
-/// One download in progress: what the network delivered and the reader has
-/// not taken yet, and how the transfer stands.
+/// One download in progress: where it stands, how many bytes arrived and how
+/// many the reader has taken, and (without a sink) the bytes it has not taken.
 struct FtpTransfer {
+    enum class Stage { NotStarted, Receiving, Ended };
+
     std::shared_ptr<FtpCore> core;
-    std::vector<char> pending;
+    QString name;
+    FtpTransferType type = FtpTransferType::Binary;
+    Stage stage = Stage::NotStarted;
+    std::optional<std::int64_t> size; ///< the size the server gave (exact-bytes transfers)
+    std::int64_t received = 0;        ///< bytes from the network
+    std::int64_t taken = 0;           ///< bytes given to the reader
+    FtpFile::Sink sink;
+    std::vector<char> pending; ///< without a sink: bytes received and not taken
     std::size_t begin = 0;
     std::size_t end = 0;
-    bool inMulti = false;
     bool paused = false;
-    bool done = false;
+    bool tooLong = false;
+    bool sinkRefused = false;
     CURLcode result = CURLE_OK;
     QString error; ///< why the transfer failed; empty while it has not
     Clock::time_point lastData = Clock::now();
     Clock::time_point lastHook = Clock::now();
     FtpFile::WaitHook hook;
 
-    ~FtpTransfer() { detach(); }
+    ~FtpTransfer()
+    {
+        finish(CURLE_ABORTED_BY_CALLBACK);
+        if (core->active() == this)
+            core->setActive(nullptr);
+    }
 
-    bool hasPending() const { return begin != end; }
+    bool hasUntaken() const { return received > taken; }
 
     static size_t onData(char* data, size_t size, size_t count, void* user)
     {
         auto* self = static_cast<FtpTransfer*>(user);
         const size_t bytes = size * count;
-        if (!self->hasPending())
-            self->begin = self->end = 0;
-        if (self->end + bytes > self->pending.size()) {
-            if (self->hasPending()) {
-                // No room until the reader has taken more: libcurl keeps this
-                // piece until the transfer is resumed.
-                self->paused = true;
-                return CURL_WRITEFUNC_PAUSE;
-            }
-            self->pending.resize(bytes);
+        if (self->size && self->received + static_cast<std::int64_t>(bytes) > *self->size) {
+            self->tooLong = true;
+            return 0; // fails the transfer at once: a server that sends on is not waited for
         }
-        std::memcpy(self->pending.data() + self->end, data, bytes);
-        self->end += bytes;
+        if (self->sink) {
+            if (!self->sink(data, bytes)) {
+                self->sinkRefused = true;
+                return 0;
+            }
+        } else {
+            if (self->begin == self->end)
+                self->begin = self->end = 0;
+            if (self->end + bytes > self->pending.size()) {
+                if (self->begin != self->end) {
+                    // No room until the reader has taken more: libcurl keeps this
+                    // piece until the transfer is resumed.
+                    self->paused = true;
+                    return CURL_WRITEFUNC_PAUSE;
+                }
+                self->pending.resize(bytes);
+            }
+            std::memcpy(self->pending.data() + self->end, data, bytes);
+            self->end += bytes;
+        }
+        self->received += static_cast<std::int64_t>(bytes);
         if (bytes > 0)
             self->lastData = Clock::now();
         return bytes;
     }
 
+    /// Learns the size (exact-bytes transfers) and starts the data transfer.
+    void start()
+    {
+        stage = Stage::Receiving;
+        if (!core->usable()) {
+            finish(CURLE_ABORTED_BY_CALLBACK, kConnectionClosed);
+            return;
+        }
+        if (type == FtpTransferType::Binary) {
+            const FtpSizeAnswer answer = LookUpSize(*core, name, hook);
+            if (!core->usable()) {
+                finish(CURLE_ABORTED_BY_CALLBACK, kConnectionClosed);
+                return;
+            }
+            switch (answer.kind) {
+            case FtpSizeAnswer::Kind::Sized:
+                size = answer.size;
+                break;
+            case FtpSizeAnswer::Kind::Unsized:
+                finish(CURLE_ABORTED_BY_CALLBACK,
+                       QStringLiteral("the server gives no size for the file, so a whole file could not be told "
+                                      "from a cut-off one"));
+                return;
+            case FtpSizeAnswer::Kind::Missing:
+            case FtpSizeAnswer::Kind::Failed:
+                finish(CURLE_ABORTED_BY_CALLBACK, answer.error);
+                return;
+            }
+        }
+        if (!sink)
+            pending.resize(kFtpPendingCapacity);
+        CURL* easy = core->easy();
+        if (!core->begin(FtpRequestPath(name)) ||
+            curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, type == FtpTransferType::Ascii ? 1L : 0L) != CURLE_OK ||
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &FtpTransfer::onData) != CURLE_OK ||
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) != CURLE_OK || !core->attach()) {
+            finish(CURLE_FAILED_INIT);
+            return;
+        }
+        lastData = lastHook = Clock::now();
+    }
+
     /// Lets libcurl deliver what it can without waiting.
     void pump()
     {
-        CURLM* multi = core->multi();
         if (paused) {
             paused = false;
             curl_easy_pause(core->easy(), CURLPAUSE_CONT);
-            if (hasPending())
+            if (hasUntaken())
                 return;
         }
-        int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            finish(CURLE_RECV_ERROR);
-            return;
-        }
         CURLcode ended = CURLE_OK;
-        if (core->takeResult(ended))
+        if (core->step(ended))
             finish(ended);
     }
 
@@ -286,60 +203,88 @@ struct FtpTransfer {
     /// `why` replaces libcurl's own account of a failure.
     void finish(CURLcode code, const QString& why = {})
     {
-        if (done)
+        if (stage == Stage::Ended)
             return;
-        done = true;
-        result = code;
-        if (code != CURLE_OK)
+        const bool wasReceiving = stage == Stage::Receiving;
+        stage = Stage::Ended;
+        if (tooLong) {
+            code = CURLE_WRITE_ERROR;
+            error = QStringLiteral("the server sent more than the %1 bytes that it gave as the file's size")
+                        .arg(size.value_or(0));
+        } else if (sinkRefused) {
+            code = CURLE_WRITE_ERROR;
+            error = QStringLiteral("the received bytes could not be kept");
+        } else if (code == CURLE_OK && size && received != *size) {
+            code = CURLE_PARTIAL_FILE;
+            error = QStringLiteral("only %1 of %2 bytes arrived").arg(received).arg(*size);
+        } else if (code != CURLE_OK) {
             error = !why.isEmpty() ? why : transferFailure(code, core->failureText(code));
-        if (inMulti && core->created())
-            curl_multi_remove_handle(core->multi(), core->easy());
-        inMulti = false;
+        }
+        result = code;
+        if (wasReceiving && core->active() == this)
+            core->detach();
     }
 
-    /// Leaves the connection free for its next operation.
-    void detach()
+    /// Waits until bytes arrived that the reader has not taken, or the transfer
+    /// ended. False when it ended without such bytes.
+    bool waitForBytes()
     {
-        if (!core)
-            return;
-        finish(CURLE_ABORTED_BY_CALLBACK);
-        if (core->active() == this) {
-            core->setActive(nullptr);
-            if (core->created()) {
-                curl_easy_setopt(core->easy(), CURLOPT_WRITEFUNCTION, discardData);
-                curl_easy_setopt(core->easy(), CURLOPT_WRITEDATA, nullptr);
+        if (stage == Stage::NotStarted)
+            start();
+        if (stage == Stage::Receiving && !core->usable()) {
+            // Closed part-way: what arrived is not handed out.
+            begin = end = 0;
+            taken = received;
+            finish(CURLE_ABORTED_BY_CALLBACK, kConnectionClosed);
+            return false;
+        }
+        while (!hasUntaken()) {
+            if (stage == Stage::Ended)
+                return false;
+            if (!core->usable()) {
+                finish(CURLE_ABORTED_BY_CALLBACK, kConnectionClosed);
+                continue;
+            }
+            pump();
+            if (hasUntaken() || stage == Stage::Ended)
+                continue;
+
+            core->wait(kFtpWaitSlice);
+            pump();
+            if (hasUntaken() || stage == Stage::Ended)
+                continue;
+
+            const Clock::time_point now = Clock::now();
+            if (now - lastData >= core->timeouts().stall) {
+                finish(CURLE_OPERATION_TIMEDOUT,
+                       QStringLiteral("no data arrived for %1").arg(asDuration(core->timeouts().stall)));
+                continue;
+            }
+            if (hook && now - lastHook >= kFtpWaitSlice) {
+                lastHook = now;
+                if (!hook())
+                    finish(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("the transfer was stopped"));
             }
         }
+        return true;
     }
-};
 
-void FtpCore::close()
-{
-    if (active_ != nullptr) {
-        active_->finish(CURLE_ABORTED_BY_CALLBACK, kConnectionClosed);
-        active_->pending.clear();
-        active_->begin = active_->end = 0;
-    }
-    if (easy_ != nullptr)
-        curl_easy_cleanup(easy_);
-    if (multi_ != nullptr)
-        curl_multi_cleanup(multi_); // logs out of the cached control connection
-    easy_ = nullptr;
-    multi_ = nullptr;
-}
+    /// What a read returns once nothing is left to take.
+    bool ended() const { return result == CURLE_OK; }
+};
 
 // --- InternetSession
 
 InternetSession::InternetSession(std::shared_ptr<FtpSessionState> state) : state_(std::move(state)) {}
 
-QString InternetSession::LastError() const
-{
-    return lastError_;
-}
-
 InternetSession::~InternetSession()
 {
     state_->open = false;
+}
+
+QString InternetSession::LastError() const
+{
+    return lastError_;
 }
 
 std::unique_ptr<InternetSession> InternetSession::Open(const FtpTimeouts& timeouts)
@@ -370,17 +315,13 @@ std::unique_ptr<FtpConnection> InternetSession::Connect(const QString& strHost, 
     }
 
     auto core = std::make_shared<FtpCore>(state_, server->url());
-    if (!core->created() || !core->configure(latin1::toBytes(strUser), latin1::toBytes(strPassword))) {
+    if (!core->created() || !core->configure(latin1::toBytes(strUser), latin1::toBytes(strPassword)) ||
+        !core->begin({}) || curl_easy_setopt(core->easy(), CURLOPT_NOBODY, 1L) != CURLE_OK) {
         lastError_ = QStringLiteral("the FTP client cannot be set up");
         return nullptr;
     }
     // A request for the login folder itself logs in without a data connection.
-    curl_easy_setopt(core->easy(), CURLOPT_NOBODY, 1L);
-    if (!core->setTarget({})) {
-        lastError_ = QStringLiteral("the FTP client cannot be set up");
-        return nullptr;
-    }
-    if (const CURLcode code = core->runToEnd(); code != CURLE_OK) {
+    if (const CURLcode code = core->run(); code != CURLE_OK) {
         lastError_ = connectFailure(code, core->connectFailureText(code));
         return nullptr;
     }
@@ -396,47 +337,47 @@ FtpConnection::~FtpConnection()
     core_->close();
 }
 
+QString FtpConnection::LastError() const
+{
+    return lastError_;
+}
+
 std::optional<FtpFindData> FtpConnection::FindFirstFile(const QString& strName)
 {
-    if (!core_->usable() || core_->busy() || strName.isEmpty() || strName.endsWith(u'/'))
+    lastError_.clear();
+    if (!core_->usable() || core_->active() != nullptr) {
+        lastError_ = core_->usable() ? QStringLiteral("the connection to the server is busy with another file")
+                                     : kConnectionClosed;
         return std::nullopt;
-    CURL* easy = core_->easy();
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
-    if (!core_->setTarget(FtpRequestPath(strName)) || core_->runToEnd() != CURLE_OK)
+    }
+    const FtpSizeAnswer answer = LookUpSize(*core_, strName);
+    switch (answer.kind) {
+    case FtpSizeAnswer::Kind::Missing:
+    case FtpSizeAnswer::Kind::Failed:
+        lastError_ = answer.error;
         return std::nullopt;
-
-    curl_off_t size = -1;
-    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK || size < 0)
-        size = 0;
+    case FtpSizeAnswer::Kind::Unsized:
+        return FtpFindData{};
+    case FtpSizeAnswer::Kind::Sized:
+        break;
+    }
     FtpFindData found;
-    found.size = static_cast<std::int64_t>(size);
-    found.nFileSizeLow = static_cast<std::uint32_t>(static_cast<std::uint64_t>(size) & 0xFFFFFFFFu);
+    found.size = answer.size;
+    found.nFileSizeLow = static_cast<std::uint32_t>(static_cast<std::uint64_t>(answer.size) & 0xFFFFFFFFu);
     return found;
 }
 
 std::unique_ptr<FtpFile> FtpConnection::OpenFile(const QString& strName, FtpTransferType type)
 {
-    if (!core_->usable() || core_->busy())
+    if (!core_->usable() || core_->active() != nullptr)
         return nullptr;
     auto transfer = std::make_unique<FtpTransfer>();
     transfer->core = core_;
-    transfer->pending.resize(kFtpPendingCapacity);
-
-    CURL* easy = core_->easy();
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, type == FtpTransferType::Ascii ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &FtpTransfer::onData);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    transfer->name = strName;
+    transfer->type = type;
     core_->setActive(transfer.get());
-    if (strName.isEmpty() || !core_->setTarget(FtpRequestPath(strName))) {
-        transfer->finish(CURLE_REMOTE_FILE_NOT_FOUND, QStringLiteral("the file has no name"));
-    } else if (curl_multi_add_handle(core_->multi(), easy) == CURLM_OK) {
-        transfer->inMulti = true;
-    } else {
-        transfer->finish(CURLE_FAILED_INIT);
-    }
-    transfer->lastData = transfer->lastHook = Clock::now();
+    if (strName.isEmpty())
+        transfer->finish(CURLE_REMOTE_FILE_NOT_FOUND, QStringLiteral("the server refused the file: it has no name"));
     return std::unique_ptr<FtpFile>(new FtpFile(std::move(transfer)));
 }
 
@@ -446,51 +387,50 @@ FtpFile::FtpFile(std::unique_ptr<FtpTransfer> transfer) : transfer_(std::move(tr
 
 FtpFile::~FtpFile() = default;
 
+void FtpFile::SetWaitHook(WaitHook hook)
+{
+    transfer_->hook = std::move(hook);
+}
+
+void FtpFile::SetSink(Sink sink)
+{
+    if (transfer_->stage == FtpTransfer::Stage::NotStarted)
+        transfer_->sink = std::move(sink);
+}
+
 QString FtpFile::LastError() const
 {
     return transfer_->error;
 }
 
-void FtpFile::SetWaitHook(WaitHook hook)
+std::optional<std::int64_t> FtpFile::Size() const
 {
-    transfer_->hook = std::move(hook);
+    return transfer_->size;
 }
 
 bool FtpFile::Read(char* buffer, std::uint32_t size, std::uint32_t& bytesRead)
 {
     bytesRead = 0;
     FtpTransfer& t = *transfer_;
-    while (!t.hasPending()) {
-        if (t.done)
-            return t.result == CURLE_OK;
-        if (!t.core->usable()) {
-            t.finish(CURLE_ABORTED_BY_CALLBACK, kConnectionClosed);
-            continue;
-        }
-        t.pump();
-        if (t.hasPending() || t.done)
-            continue;
-
-        curl_multi_poll(t.core->multi(), nullptr, 0, static_cast<int>(kWaitSlice.count()), nullptr);
-        t.pump();
-        if (t.hasPending() || t.done)
-            continue;
-
-        const Clock::time_point now = Clock::now();
-        if (now - t.lastData >= t.core->timeouts().stall) {
-            t.finish(CURLE_OPERATION_TIMEDOUT, QStringLiteral("no data arrived for %1").arg(asDuration(t.core->timeouts().stall)));
-            continue;
-        }
-        if (t.hook && now - t.lastHook >= kWaitSlice) {
-            t.lastHook = now;
-            if (!t.hook())
-                t.finish(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("the transfer was stopped"));
-        }
-    }
+    if (t.sink || !t.waitForBytes())
+        return !t.sink && t.ended();
     const std::size_t count = std::min<std::size_t>(size, t.end - t.begin);
     std::memcpy(buffer, t.pending.data() + t.begin, count);
     t.begin += count;
+    t.taken += static_cast<std::int64_t>(count);
     bytesRead = static_cast<std::uint32_t>(count);
+    return true;
+}
+
+bool FtpFile::Take(std::uint32_t size, std::uint32_t& bytesTaken)
+{
+    bytesTaken = 0;
+    FtpTransfer& t = *transfer_;
+    if (!t.sink || !t.waitForBytes())
+        return t.sink && t.ended();
+    const std::int64_t count = std::min<std::int64_t>(size, t.received - t.taken);
+    t.taken += count;
+    bytesTaken = static_cast<std::uint32_t>(count);
     return true;
 }
 

@@ -32,6 +32,9 @@ inline constexpr std::chrono::seconds kFtpConnectTimeout{20};
 inline constexpr std::chrono::seconds kFtpResponseTimeout{20};
 /// A download during which no byte arrives for this long fails.
 inline constexpr std::chrono::seconds kFtpStallTimeout{30};
+/// Closing a connection says goodbye to the server and waits this long at most
+/// for its answer: a server that no longer answers does not hold the closing up.
+inline constexpr std::chrono::seconds kFtpFarewellTimeout{1};
 /// How much the network layer receives at a time. Reads hand it out in the
 /// caller's smaller blocks; memory use does not depend on a file's size.
 inline constexpr std::size_t kFtpReceiveBufferSize = 128 * 1024;
@@ -50,8 +53,10 @@ enum class FtpTransferType { Ascii, Binary };
 
 /// What a lookup learns about a remote file.
 struct FtpFindData {
-    std::int64_t size = 0;             ///< bytes, as the server reports them (0 when it does not say)
-    std::uint32_t nFileSizeLow = 0;    ///< the low 32 bits of `size`
+    /// Bytes, as the server gives them: from its SIZE reply, else from its
+    /// listing (MLST, else LIST). Nothing when it gives no plain size.
+    std::optional<std::int64_t> size;
+    std::uint32_t nFileSizeLow = 0; ///< the low 32 bits of `size` (0 when there is none)
 };
 
 class FtpConnection;
@@ -97,14 +102,16 @@ private:
 /// connection, the next operation connects and logs in again.
 class FtpConnection {
 public:
-    /// Logs out and closes the connection. An open file fails from then on.
+    /// Logs out and closes the connection, waiting at most kFtpFarewellTimeout
+    /// for the server's goodbye. An open file fails from then on.
     ~FtpConnection();
 
     FtpConnection(const FtpConnection&) = delete;
     FtpConnection& operator=(const FtpConnection&) = delete;
 
-    /// Looks `strName` up on the server (`FtpFindFirstFileA`). Returns its size,
-    /// or nothing when the file is not there (or the server cannot be asked).
+    /// Looks `strName` up on the server (`FtpFindFirstFileA`). Returns what it
+    /// learns, or nothing when the server says the file is not there (or is a
+    /// folder), or cannot be asked. Blocks until the server has answered.
     std::optional<FtpFindData> FindFirstFile(const QString& strName);
 
     /// Starts reading `strName` (`FtpOpenFileA` with `GENERIC_READ`). Returns
@@ -112,14 +119,26 @@ public:
     /// file already open); a file that the server refuses shows as a failing read.
     std::unique_ptr<FtpFile> OpenFile(const QString& strName, FtpTransferType type);
 
+    /// Why the last FindFirstFile() found nothing, as a phrase in lower case.
+    QString LastError() const;
+
 private:
     friend class InternetSession;
     explicit FtpConnection(std::shared_ptr<FtpCore> core);
     std::shared_ptr<FtpCore> core_;
+    QString lastError_;
 };
 
 /// A remote file open for reading. Closing it before the end abandons the
 /// transfer.
+///
+/// An exact-bytes (binary) transfer is accepted only when its length is
+/// certain: before it starts, the server is asked for the file's size (SIZE;
+/// where that is no plain decimal number, MLST; where that gives none, LIST),
+/// and the data connection is then read to its end whatever was announced. A
+/// file that has no size to be had is not transferred; one that arrives longer
+/// or shorter than its size fails. A text transfer may change line ends, so its
+/// length is not compared.
 class FtpFile {
 public:
     /// Called now and then while a read waits for the network (about 60 times
@@ -127,18 +146,36 @@ public:
     /// the transfer: the read, and every later one, fails.
     using WaitHook = std::function<bool()>;
 
+    /// Takes bytes as they arrive, in the pieces the network delivers them;
+    /// returns false when it cannot, which fails the transfer.
+    using Sink = std::function<bool(const char* data, std::size_t size)>;
+
     ~FtpFile();
 
     FtpFile(const FtpFile&) = delete;
     FtpFile& operator=(const FtpFile&) = delete;
 
     /// Reads up to `size` bytes (`InternetReadFile`). True with `bytesRead` > 0
-    /// for data, true with 0 at the end of the file, false when the transfer
-    /// failed (the server refused the file, the connection broke or stalled, the
-    /// file arrived shorter than the server announced, the wait was stopped, or
-    /// the connection was closed). Bytes that arrived before a failure are
-    /// delivered first.
+    /// for data, true with 0 at the end of a whole file, false when the transfer
+    /// failed (the server refused the file or gave no size for it, the
+    /// connection broke or stalled, the file arrived longer or shorter than its
+    /// size, the wait was stopped, or the connection was closed). Bytes that
+    /// arrived before a failure are delivered first.
     bool Read(char* buffer, std::uint32_t size, std::uint32_t& bytesRead);
+
+    /// Hands the file's bytes to `sink` as they arrive, in the network's own
+    /// pieces and without copying them, instead of keeping them for Read().
+    /// Set it before the first Take(); Read() is not used with a sink.
+    void SetSink(Sink sink);
+
+    /// With a sink: counts off up to `size` of the bytes that have arrived and
+    /// were not counted yet, waiting for more when there are none, exactly as
+    /// Read() would have read them. Same results as Read().
+    bool Take(std::uint32_t size, std::uint32_t& bytesTaken);
+
+    /// The file's size as the server gave it, once the first Read() or Take()
+    /// has asked (exact-bytes transfers only).
+    std::optional<std::int64_t> Size() const;
 
     /// Why the transfer failed, as a phrase in lower case ("the server refused
     /// the file (...)", with the FTP client's own words in brackets); empty while

@@ -7,6 +7,7 @@
 #include "transfer/TransferProgress.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <limits>
@@ -29,12 +30,36 @@ QString shown(const std::string& reason)
     return QString::fromLocal8Bit(reason.data(), static_cast<qsizetype>(reason.size()));
 }
 
-DownloadResult failed(DownloadOutcome outcome, const QString& reason, std::int64_t received)
+/// Runs the window's pending events before a block: before every block that
+/// comes slower than kEventInterval after the last run, and once per interval
+/// while blocks come faster. Letting events run costs a system call even when
+/// none is pending, more than a fast block itself takes.
+class WindowEvents {
+public:
+    void beforeBlock()
+    {
+        if (!sinceRun_.isValid() || sinceRun_.nsecsElapsed() >= std::chrono::nanoseconds(kEventInterval).count())
+            run();
+    }
+
+    void run()
+    {
+        QCoreApplication::processEvents();
+        sinceRun_.start();
+    }
+
+private:
+    QElapsedTimer sinceRun_;
+};
+
+DownloadResult ended(DownloadOutcome outcome, const QString& reason, std::int64_t received,
+                     std::optional<std::int64_t> size)
 {
     DownloadResult result;
     result.outcome = outcome;
     result.reason = reason;
     result.bytesReceived = received;
+    result.expectedSize = size;
     return result;
 }
 
@@ -55,16 +80,24 @@ DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const Q
         StagedFile::Create(QFile::encodeName(strNewFile).toStdString(), reason);
     if (!local) {
         remote.reset();
-        return failed(DownloadOutcome::LocalFailed,
-                      QStringLiteral("the download cannot be saved as %1: %2").arg(strNewFile, shown(reason)), 0);
+        return ended(DownloadOutcome::LocalFailed,
+                     QStringLiteral("the download cannot be saved as %1: %2").arg(strNewFile, shown(reason)), 0, {});
     }
 
     state.blnCancelDownload = false;
+    WindowEvents events;
+    bool writeFailed = false;
     if (remote) {
-        // While the network keeps a read waiting, the window stays live and a
+        // The bytes go to the local file in the pieces the network delivers;
+        // the blocks below count them off.
+        remote->SetSink([&](const char* data, std::size_t size) {
+            writeFailed = writeFailed || !local->Write(std::string_view(data, size), reason);
+            return !writeFailed;
+        });
+        // While the network keeps a block waiting, the window stays live and a
         // cancel ends the wait.
-        remote->SetWaitHook([&state] {
-            QCoreApplication::processEvents();
+        remote->SetWaitHook([&] {
+            events.run();
             return !state.blnCancelDownload;
         });
     }
@@ -73,22 +106,14 @@ DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const Q
     bool moreToRead = true;
     bool readFailed = false;
     bool cancelled = false;
-    bool writeFailed = false;
     while (moreToRead) {
-        QCoreApplication::processEvents();
+        events.beforeBlock();
         if (state.blnCancelDownload) {
             cancelled = true;
             break;
         }
-
-        // The block is read straight into the local file's write buffer.
-        char* block = local->NextBlock(kTransferBlockSize, reason);
-        if (block == nullptr) {
-            writeFailed = true;
-            break;
-        }
         std::uint32_t count = 0;
-        const bool readOk = remote != nullptr && remote->Read(block, kTransferBlockSize, count);
+        const bool readOk = remote != nullptr && remote->Take(kTransferBlockSize, count);
         if (!readOk && state.blnCancelDownload) { // the cancel ended a wait for the network
             cancelled = true;
             break;
@@ -97,47 +122,38 @@ DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const Q
         readFailed = !readOk;
         received += count;
         progress.ProgressBar(lngFileSize, asCount(received), strFile);
-        local->Filled(count);
     }
 
     const QString remoteError =
         remote ? remote->LastError() : QStringLiteral("the connection to the server cannot start a transfer");
+    const std::optional<std::int64_t> size = remote ? remote->Size() : std::nullopt;
     remote.reset();
     if (cancelled) {
         local->Discard();
         for (int pump = 0; pump < kPumpsAfterCancel; ++pump)
             QCoreApplication::processEvents();
         progress.ResetProgress();
-        return failed(DownloadOutcome::Cancelled, {}, received);
+        return ended(DownloadOutcome::Cancelled, {}, received, size);
     }
     progress.Flush();
 
     if (writeFailed) {
         local->Discard();
-        return failed(DownloadOutcome::LocalFailed,
-                      QStringLiteral("the file %1 cannot be written: %2").arg(strNewFile, shown(reason)), received);
+        return ended(DownloadOutcome::LocalFailed,
+                     QStringLiteral("the file %1 cannot be written: %2").arg(strNewFile, shown(reason)), received,
+                     size);
     }
     if (readFailed) {
         local->Discard();
-        return failed(DownloadOutcome::RemoteFailed, remoteError, received);
-    }
-    if (type == FtpTransferType::Binary && lngFileSize > 0 && received < lngFileSize) {
-        local->Discard();
-        DownloadResult result = failed(DownloadOutcome::RemoteFailed,
-                                       QStringLiteral("only %1 of %2 bytes arrived").arg(received).arg(lngFileSize),
-                                       received);
-        result.expectedSize = lngFileSize;
-        return result;
+        return ended(DownloadOutcome::RemoteFailed, remoteError, received, size);
     }
     if (!local->Commit(reason)) {
         local->Discard();
-        return failed(DownloadOutcome::LocalFailed,
-                      QStringLiteral("the download cannot be put in the place of %1: %2").arg(strNewFile, shown(reason)),
-                      received);
+        return ended(DownloadOutcome::LocalFailed,
+                     QStringLiteral("the download cannot be put in the place of %1: %2").arg(strNewFile, shown(reason)),
+                     received, size);
     }
-    DownloadResult result;
-    result.bytesReceived = received;
-    return result;
+    return ended(DownloadOutcome::Complete, {}, received, size);
 }
 
 } // namespace patchwell

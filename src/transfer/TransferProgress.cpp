@@ -103,7 +103,10 @@ TransferProgress::TransferProgress(TransferFrame& frame, QObject* parent) : QObj
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &TransferProgress::Timer_Timer);
 
+    // The frame clock runs for one frame after each drawing: values that come
+    // meanwhile wait for its tick, and without any the clock lapses.
     frameClock_.setSingleShot(true);
+    frameClock_.setInterval(kFrameInterval);
     connect(&frameClock_, &QTimer::timeout, this, &TransferProgress::Flush);
 }
 
@@ -118,11 +121,9 @@ void TransferProgress::ProgressBar(std::int32_t Size, std::int32_t Done, const Q
         latest_.files = Files;
     pending_ = true;
 
-    if (!sinceShown_.isValid() || sinceShown_.elapsed() >= kFrameInterval.count()) {
+    if (!frameClock_.isActive()) { // nothing drawn within the last frame
         show();
         QCoreApplication::processEvents(); // paints what was just set
-    } else if (!frameClock_.isActive()) {
-        frameClock_.start(static_cast<int>(kFrameInterval.count() - sinceShown_.elapsed()));
     }
 }
 
@@ -135,8 +136,7 @@ void TransferProgress::Flush()
 void TransferProgress::show()
 {
     pending_ = false;
-    frameClock_.stop();
-    sinceShown_.start();
+    frameClock_.start();
     if (!frame_)
         return;
 
@@ -172,7 +172,6 @@ void TransferProgress::ResetProgress()
 {
     pending_ = false;
     frameClock_.stop();
-    sinceShown_.invalidate();
     if (!frame_)
         return;
     setBarWidth(frame_->Percent(), kEmptyBarTwips);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -36,9 +35,11 @@ QString FormatFileSizeText(std::int32_t size, std::int32_t done);
 /// program-wide `lngTotalSize`, `lngBytesDone` and `lngBytesLastTick`.
 ///
 /// ProgressBar() runs once per block and takes the new values at once, but the
-/// labels are redrawn at most once per screen frame (kFrameInterval): the last
-/// values are always shown within a frame, and a fast download does not spend
-/// its time painting. Flush() shows the latest values immediately.
+/// labels are redrawn at most once per screen frame (kFrameInterval): values
+/// that follow a drawing within a frame are drawn at the frame's end, so the
+/// last values are always shown within a frame, and a fast download does not
+/// spend its time painting (nor reading the clock). Flush() shows the latest
+/// values immediately.
 class TransferProgress : public QObject {
     Q_OBJECT
 public:
@@ -91,7 +92,6 @@ private:
     QPointer<TransferFrame> frame_;
     QTimer timer_;
     QTimer frameClock_;
-    QElapsedTimer sinceShown_;
     Values latest_;
     bool pending_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -15,8 +16,15 @@ namespace patchwell {
 
 class TransferProgress;
 
-/// The read size of a download: each block is written and shown before the next.
+/// The block of a download: the progress shows each block, and a cancel is
+/// seen before the next one.
 inline constexpr std::uint32_t kTransferBlockSize = 4096;
+
+/// While a download's blocks follow each other faster than this, the window's
+/// pending events run once per interval instead of before each block; slower
+/// blocks each have them run first. A click or a timer waits at most this
+/// long, far less than anyone can notice.
+inline constexpr std::chrono::microseconds kEventInterval{500};
 
 /// The main window's FTP session: the opened client library and the connection
 /// to the update server. Both are null until FTPConnect() opens them.
@@ -46,11 +54,13 @@ bool FTPConnect(FtpSession& session, QLabel& lblEnd, QString* strReason = nullpt
 
 /// Downloads the remote file `strFile` (leading and trailing blanks ignored)
 /// over `hConnect` into the local file `strNewFile`, in blocks of
-/// kTransferBlockSize bytes, while `progress` shows it (it receives `strFile` as
-/// given and `lngFileSize`, the size the lookup reported) and the window stays
-/// live: pending events run before every block and whenever the network keeps
-/// it waiting. `vMode` 0 asks for a text transfer, any other value for the exact
-/// bytes.
+/// kTransferBlockSize bytes, while `progress` shows it after every block (it
+/// receives `strFile` as given and `lngFileSize`, the size the lookup reported,
+/// which serves the display only) and the window stays live: pending events run
+/// before the blocks (see kEventInterval) and whenever the network keeps a block
+/// waiting. `vMode` 0 asks for a text transfer, any other value for the exact
+/// bytes, which are accepted only when their number is the size that the server
+/// gives for the file (see FtpFile).
 ///
 /// Sets `blnDownloading` (and never clears it). Clears the program-wide
 /// `blnCancelDownload` at the start and stops as soon as it finds it set.

@@ -8,6 +8,9 @@
 
 #include <optional>
 
+#include <csignal>
+#include <sys/types.h>
+
 /// A real FTP server (tests/fixtures/ftp_server.py under Debian's Python) on
 /// 127.0.0.1, started for one test and stopped with it. It serves the files of
 /// `root` read-only to one user; anonymous logins are refused.
@@ -20,6 +23,9 @@ public:
         std::optional<qint64> dropAfter;    ///< close each download's data connection after so many bytes
         int dropReply = 426;                ///< the reply after a dropped download: 426 or 226
         std::optional<qint64> stallAfter;   ///< stop sending each download after so many bytes
+        qint64 extraBytes = 0;              ///< send so many bytes more than each file holds
+        std::optional<QString> sizeReply;   ///< answer SIZE with "213 " and this text
+        QString refuse;                     ///< commands answered with 502: "SIZE,MLST,LIST" or some of them
     };
 
     explicit FtpServer(const QString& root) : FtpServer(root, Options{}) {}
@@ -35,6 +41,12 @@ public:
                       << QString::number(options.dropReply);
         if (options.stallAfter)
             arguments << "--stall-after" << QString::number(*options.stallAfter);
+        if (options.extraBytes > 0)
+            arguments << "--extra-bytes" << QString::number(options.extraBytes);
+        if (options.sizeReply)
+            arguments << "--size-reply=" + *options.sizeReply; // one argument: the text may start with "-"
+        if (!options.refuse.isEmpty())
+            arguments << "--refuse" << options.refuse;
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start(QStringLiteral("/usr/bin/python3"), arguments);
         const std::optional<QString> first = nextLine(10000);
@@ -46,6 +58,7 @@ public:
 
     ~FtpServer()
     {
+        thaw();
         process_.closeWriteChannel(); // the server stops when its input ends
         if (!process_.waitForFinished(5000)) {
             process_.kill();
@@ -77,6 +90,22 @@ public:
     /// Every event line consumed so far.
     const QStringList& seen() const { return seen_; }
 
+    /// Stops the server process where it stands: connections stay open and
+    /// what clients send is accepted by the system, but nothing is answered.
+    void freeze()
+    {
+        if (process_.processId() > 0 && ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP) == 0)
+            frozen_ = true;
+    }
+
+    /// Lets a frozen server go on.
+    void thaw()
+    {
+        if (frozen_ && process_.processId() > 0)
+            ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+        frozen_ = false;
+    }
+
 private:
     std::optional<QString> nextLine(int milliseconds)
     {
@@ -93,4 +122,5 @@ private:
     QProcess process_;
     int port_ = 0;
     QStringList seen_;
+    bool frozen_ = false;
 };

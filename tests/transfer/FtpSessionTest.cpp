@@ -173,6 +173,43 @@ TEST_F(FtpSessionTest, ClosingTheSessionLogsOutWhateverStateItIsIn)
     connected.Close(); // closing again is harmless
 }
 
+TEST_F(FtpSessionTest, ClosingWhenTheServerNoLongerAnswersWaitsOnlyForTheFarewell)
+{
+    remote.write("big.bin", std::string(1024 * 1024, 'b'));
+    FtpServer::Options slow;
+    slow.throttle = 64 * 1024;
+    FtpServer server(remote.path(), slow);
+    useSettings(program, server.host(), slow.user, slow.password);
+    QLabel lblEnd;
+    const auto limit = std::chrono::milliseconds(kFtpFarewellTimeout).count() + 1500;
+
+    // An idle session: the goodbye is not answered.
+    FtpSession idle;
+    ASSERT_TRUE(FTPConnect(idle, lblEnd));
+    ASSERT_TRUE(idle.hConnect->FindFirstFile("big.bin"));
+    server.freeze();
+    QElapsedTimer clock;
+    clock.start();
+    idle.Close();
+    EXPECT_LT(clock.elapsed(), limit);
+    EXPECT_GE(clock.elapsed(), std::chrono::milliseconds(kFtpFarewellTimeout).count() - 100)
+        << "the farewell was not waited for at all";
+    server.thaw();
+
+    // A session closed in the middle of a download.
+    FtpSession busy;
+    ASSERT_TRUE(FTPConnect(busy, lblEnd));
+    std::unique_ptr<FtpFile> file = busy.hConnect->OpenFile("big.bin", FtpTransferType::Binary);
+    char block[4096];
+    std::uint32_t count = 0;
+    ASSERT_TRUE(file->Read(block, sizeof block, count));
+    server.freeze();
+    clock.restart();
+    busy.Close();
+    file.reset();
+    EXPECT_LT(clock.elapsed(), limit);
+}
+
 TEST_F(FtpSessionTest, ASecondConnectClosesTheFirstSession)
 {
     FtpServer server(remote.path());

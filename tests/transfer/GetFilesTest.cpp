@@ -1,15 +1,10 @@
 // GetFiles against a real FTP server, with the real transfer frame.
-#include "TransferTestSupport.h"
+#include "DownloadTestSupport.h"
 
 #include "common/FileSizeLimit.h"
-#include "common/FtpServer.h"
-#include "transfer/TransferFrame.h"
-#include "transfer/TransferProgress.h"
-#include "transfer/modFTP.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -20,56 +15,7 @@ using namespace patchwell;
 
 namespace {
 
-std::string randomBytes(std::size_t size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator.bounded(256));
-    return bytes;
-}
-
-class GetFilesTest : public TransferTest {
-protected:
-    void SetUp() override
-    {
-        TransferTest::SetUp();
-        window.setFixedSize(462, 276);
-        frame = new TransferFrame(&window);
-        progress = std::make_unique<TransferProgress>(*frame);
-        frame->setVisible(true);
-    }
-
-    void TearDown() override
-    {
-        session.Close();
-        TransferTest::TearDown();
-    }
-
-    void connectTo(const FtpServer& server, const FtpTimeouts& timeouts = {})
-    {
-        session.hInternet = InternetSession::Open(timeouts);
-        ASSERT_NE(session.hInternet, nullptr);
-        session.hConnect =
-            session.hInternet->Connect(server.host(), server.options().user, server.options().password);
-        ASSERT_NE(session.hConnect, nullptr);
-    }
-
-    DownloadResult download(const QString& strFile, const QString& localName, std::int32_t size)
-    {
-        return GetFiles(session.hConnect.get(), strFile, local.file(localName), size, 1, *progress, blnDownloading);
-    }
-
-    static std::int32_t sizeOf(const std::string& bytes) { return static_cast<std::int32_t>(bytes.size()); }
-
-    TempFolder remote;
-    TempFolder local;
-    QWidget window;
-    TransferFrame* frame = nullptr;
-    std::unique_ptr<TransferProgress> progress;
-    FtpSession session;
-    bool blnDownloading = false;
-};
+using GetFilesTest = DownloadTest;
 
 TEST_F(GetFilesTest, CopiesFilesOfEverySizeByteForByte)
 {
@@ -230,6 +176,7 @@ TEST_P(BrokenTransfers, FailAndKeepThePreviousFile)
     EXPECT_EQ(result.outcome, DownloadOutcome::RemoteFailed);
     EXPECT_TRUE(QRegularExpression(GetParam().reason).match(result.reason).hasMatch()) << "[" << result.reason.toStdString() << "]";
     EXPECT_LE(result.bytesReceived, 300000);
+    EXPECT_EQ(result.expectedSize, sizeOf(update));
     EXPECT_EQ(local.read("Update.exe"), "the update downloaded last time");
     EXPECT_EQ(local.entries(), QStringList({"Update.exe"}));
     EXPECT_TRUE(boxes.shown.isEmpty());
@@ -252,28 +199,9 @@ FtpServer::Options stalled()
 
 INSTANTIATE_TEST_SUITE_P(Breaks, BrokenTransfers, ::testing::Values(
     BrokenCase{"DroppedAndReported", dropped(426), "^the transfer failed \\(.+\\)$"},
-    BrokenCase{"DroppedButReportedComplete", dropped(226), "^the transfer failed \\(Transferred a partial file\\)$"},
+    BrokenCase{"DroppedButReportedComplete", dropped(226), "^only 300000 of 1048576 bytes arrived$"},
     BrokenCase{"Stalled", stalled(), "^no data arrived for 1 second$"}),
     [](const auto& param) { return std::string(param.param.name); });
-
-TEST_F(GetFilesTest, AFileShorterThanTheLookupSaidIsAFailure)
-{
-    // The file changed on the server between the lookup and the download.
-    remote.write("Update.exe", std::string(1000, 'u'));
-    FtpServer server(remote.path());
-    connectTo(server);
-    MessageBoxes boxes;
-
-    const DownloadResult result = download("Update.exe", "Update.exe", 2000);
-    EXPECT_EQ(result.outcome, DownloadOutcome::RemoteFailed);
-    EXPECT_EQ(result.reason, "only 1000 of 2000 bytes arrived");
-    EXPECT_EQ(result.bytesReceived, 1000);
-    EXPECT_TRUE(local.entries().isEmpty());
-
-    EXPECT_TRUE(download("Update.exe", "Update.exe", 500)) << "a file that grew is whole";
-    EXPECT_EQ(local.read("Update.exe"), std::string(1000, 'u'));
-    EXPECT_TRUE(boxes.shown.isEmpty());
-}
 
 TEST_F(GetFilesTest, AFileMissingOnTheServerSavesNothing)
 {
