@@ -380,3 +380,50 @@ TEST_F(UpdateRunTest, TheAssistantSpeaksTheRunAndNoBoxIsShown)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UpdateRunTest, AServerThatLiesAboutLengthsNeverGetsAnUpdateKept)
+{
+    struct Case {
+        const char* name;
+        FtpServer::Options options;
+        bool kept;
+    };
+    FtpServer::Options more;
+    more.extraBytes = 100;
+    FtpServer::Options fewer;
+    fewer.dropAfter = 30;
+    fewer.dropReply = 226; // and claims the cut-off download complete
+    FtpServer::Options garbageSize;
+    garbageSize.sizeReply = "-5"; // no size: the listing gives the real one
+    FtpServer::Options noSizeAnywhere;
+    noSizeAnywhere.refuse = "SIZE,MLST,LIST";
+    const Case cases[] = {
+        {"more bytes than announced", more, false},
+        {"fewer bytes, claimed complete", fewer, false},
+        {"a garbage size, the listing's is right", garbageSize, true},
+        {"no size to be had", noSizeAnywhere, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve("Version.ini", "[Version]\nVersion=3.30\n");
+        serve("Updates/setup.run", kUpdate);
+        install.remove(data("Version.ini"));
+        install.remove(data("Update/setup.run"));
+        startServer(c.options);
+        settings();
+        ASSERT_NO_FATAL_FAILURE(connect());
+        ASSERT_NO_FATAL_FAILURE(check());
+        EXPECT_EQ(form->runState().blnUpdateReady, c.kept);
+        EXPECT_EQ(install.exists(data("Update/setup.run")), c.kept);
+        if (!c.kept) {
+            EXPECT_TRUE(label("lblInfo")->text().contains(" failed: ")) << label("lblInfo")->text().toStdString();
+            EXPECT_EQ(install.readText(data("Version.ini")), "[Version]\nMake Item=Temp info\n");
+        }
+        form.reset();
+        server.reset();
+    }
+}
+
+} // namespace
