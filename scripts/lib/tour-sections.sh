@@ -18,6 +18,13 @@ for section in "$@"; do
       sleep 1
       scripts/lib/tour-wizard.sh "$out"
       kill "$wm" 2>/dev/null || true ;;
+    # The online pages against a local FTP server: connecting, downloading, the notice.
+    online)
+      openbox >/dev/null 2>&1 &
+      wm=$!
+      sleep 1
+      scripts/lib/tour-online.sh "$out"
+      kill "$wm" 2>/dev/null || true ;;
     *) echo "scripts/tour: no section '$section'" >&2; exit 2 ;;
   esac
 done
