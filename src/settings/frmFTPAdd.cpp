@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
@@ -108,6 +109,17 @@ bool frmFTPAdd::ShowModal(QWidget* owner)
     dialog.Form_Load();
     CentreOnScreen(dialog, owner);
     return dialog.exec() == QDialog::Accepted;
+}
+
+void frmFTPAdd::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr && button->isEnabled())
+            button->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmFTPAdd::Form_Load()

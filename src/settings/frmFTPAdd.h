@@ -73,6 +73,11 @@ public:
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmdOK = nullptr;
 
+protected:
+    /// Enter presses the button that has the focus and nothing elsewhere: no
+    /// button is the dialog's default. Escape closes it as Cancel does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private slots:
     void cmdOK_Click();
     void cmdCancel_Click();

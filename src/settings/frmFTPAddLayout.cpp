@@ -52,9 +52,13 @@ QLineEdit* TextBox(QWidget* parent, const char* name, const QString& text, const
     return Place(new QLineEdit(text, parent), name, rect);
 }
 
+/// A push button that never becomes the dialog's default, so that Enter in a
+/// text box presses nothing.
 QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& rect)
 {
-    return Place(new QPushButton(text, parent), name, rect);
+    auto* button = Place(new QPushButton(text, parent), name, rect);
+    button->setAutoDefault(false);
+    return button;
 }
 
 QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& text, const QRect& rect)
