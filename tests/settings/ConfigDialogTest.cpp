@@ -482,7 +482,7 @@ TEST_F(ConfigDialogTest, AReadOnlySettingsFileShowsOneMessagePerKeyAndTheDialogS
 /// Runs `user` on the file dialog once it is open.
 void answerFileDialog(const std::function<void(QFileDialog&)>& user, bool& answered)
 {
-    QTimer::singleShot(0, [&user, &answered] {
+    QTimer::singleShot(0, [user, &answered] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr) << "no file dialog is open";
         answered = true;
