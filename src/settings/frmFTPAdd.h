@@ -39,7 +39,9 @@ public:
     /// setting has been written to "Patchwell.ini", programState().strSettingsFile
     /// is "/Patchwell.ini" and strAppName the confirmed name without the blanks
     /// around it; after Cancel, Escape or the close box nothing has changed.
-    /// Returns true after OK.
+    /// Returns true after OK, also when some writes failed (the user was told of
+    /// each in an "Erreur" box). The caller then reads what it needs again from
+    /// the settings file in use (ShowWizard) and from strAppName (its caption).
     static bool ShowModal(QWidget* owner);
 
     /// The load event: fills the controls from the settings file in use.
