@@ -11,6 +11,13 @@ for section in "$@"; do
     assistant) build/bin/patchwell-tour --out "$out" assistant ;;
     # The main window's transfer frame during and after a download.
     transfer) build/bin/patchwell-tour --out "$out" transfer ;;
+    # The configuration dialog, under a window manager so that its frame shows.
+    config)
+      openbox >/dev/null 2>&1 &
+      wm=$!
+      sleep 1
+      build/bin/patchwell-tour --out "$out" config
+      kill "$wm" 2>/dev/null || true ;;
     # The real program on a sample installation, driven as a user would.
     wizard)
       openbox >/dev/null 2>&1 &

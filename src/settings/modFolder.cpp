@@ -35,6 +35,20 @@ QStringList qtNameFilters(const QString& strFilter)
     return filters;
 }
 
+/// The folder the dialog opens in: `initDir` when it is a folder; the folder that
+/// holds it when it names a file, or an item not made yet in an existing folder
+/// (callers pass a file's path as well as a folder); otherwise the current folder.
+QString StartFolder(const QString& initDir)
+{
+    if (initDir.isEmpty())
+        return QDir::currentPath();
+    const QFileInfo given(initDir);
+    if (given.isDir())
+        return given.absoluteFilePath();
+    const QFileInfo holder(given.absolutePath());
+    return holder.isDir() ? holder.absoluteFilePath() : QDir::currentPath();
+}
+
 } // namespace
 
 QString StripNull(const QString& strText)
@@ -58,8 +72,7 @@ QString FileDialog(long* lngFlags, const QString& strInitDir, const QString& str
     QFileDialog dialog(owner, StripNull(strDialogTitle));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode((flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    const QString initDir = StripNull(strInitDir);
-    dialog.setDirectory(initDir.isEmpty() ? QDir::currentPath() : initDir);
+    dialog.setDirectory(StartFolder(StripNull(strInitDir)));
     const QStringList filters = qtNameFilters(strFilter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);

@@ -25,7 +25,9 @@ enum FileDialogFlag : long {
 
 /// The open-file dialog, modal over `hwndOwner`. Every argument is optional:
 /// `lngFlags` (in and out; 0 when null), the initial folder `strInitDir` (the
-/// current folder when empty), the filter list `strFilter` in AddFilter's form
+/// current folder when empty; the folder that holds it when it names a file or
+/// an item not made yet; the current folder when neither it nor its folder
+/// exists), the filter list `strFilter` in AddFilter's form
 /// (each pattern list separated by ";"), the 1-based `intFilterIndex` of the
 /// filter chosen at first, the default extension `strDefaultExt` (added to a
 /// typed name that has none), the initial file name `strFileName`, the title

@@ -125,3 +125,33 @@ TEST(FileDialog, UsesTheGivenFilterIndexAndOtherwiseChangesTheCurrentFolder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FileDialog, AFilesPathStartsTheDialogInItsFolder)
+{
+    TempFolder folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Updates"));
+    folder.write("Updates/setup.run", "#!/bin/sh\n");
+    const CurrentFolder current(folder.path());
+    struct Case {
+        QString given;
+        QString opensIn;
+    };
+    const Case cases[] = {
+        {folder.file("Updates"), folder.file("Updates")},
+        {folder.file("Updates/setup.run"), folder.file("Updates")},     // a file
+        {folder.file("Updates/not-yet.run"), folder.file("Updates")},   // a file not downloaded yet
+        {folder.file("Missing/not-yet.run"), folder.path()},            // nothing there: the current folder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        answerDialog([&] { return BrowseFile(c.given, "Select Update File"); },
+                     [&](QFileDialog& dialog) {
+                         EXPECT_EQ(QDir(dialog.directory()), QDir(c.opensIn));
+                         dialog.reject();
+                     });
+    }
+}
+
+} // namespace

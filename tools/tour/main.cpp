@@ -5,6 +5,7 @@
 // Runs every section, or the ones named, on the current display and saves PNG
 // files into FOLDER. Exits non-zero when a section found something wrong.
 #include "AssistantTour.h"
+#include "ConfigTour.h"
 #include "Tour.h"
 #include "TransferTour.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     const TourSection sections[] = {
         {"assistant", runAssistantTour},
         {"transfer", runTransferTour},
+        {"config", runConfigTour},
     };
 
     Tour tour(out);
