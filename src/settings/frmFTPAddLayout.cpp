@@ -2,7 +2,7 @@
 // geometry in twips, states and keyboard order.
 #include "settings/frmFTPAdd.h"
 
-#include "settings/TwipsLayout.h"
+#include "platform/FormLayout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +16,6 @@
 namespace patchwell {
 namespace {
 
-using twips::Rect;
 
 /// Places `widget` at a twips rectangle of its parent, with its name and the
 /// regular interface font (a frame's bold caption font is not passed on).
@@ -25,7 +24,7 @@ Widget* Place(Widget* widget, const char* name, const QRect& rect)
 {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(rect);
-    widget->setFont(twips::FormFont());
+    widget->setFont(FormFont());
     return widget;
 }
 
@@ -34,7 +33,7 @@ QGroupBox* Frame(QWidget* parent, const char* name, const QString& caption, cons
     auto* frame = new QGroupBox(caption, parent);
     frame->setObjectName(QString::fromLatin1(name));
     frame->setGeometry(rect);
-    frame->setFont(twips::FormBoldFont());
+    frame->setFont(FormBoldFont());
     return frame;
 }
 
@@ -83,34 +82,34 @@ void frmFTPAdd::BuildControls()
 {
     setObjectName(QStringLiteral("frmFTPAdd"));
     setWindowTitle(QStringLiteral("Patchwell configuration"));
-    setFont(twips::FormFont());
+    setFont(FormFont());
     // A resizable frame; the controls keep their places, and the window cannot
     // be made smaller than its client area, so that none of them is ever cut off.
-    resize(twips::Pixels(4455), twips::Pixels(5685));
+    resize(TwipsToPixels(4455), TwipsToPixels(5685));
     setMinimumSize(size());
 
-    Frame1 = Frame(this, "Frame1", QStringLiteral("FTP config"), Rect(120, 120, 4215, 1755));
-    Label1 = FieldLabel(Frame1, "Label1", QStringLiteral("File &Name :"), Rect(120, 285, 1095, 255));
-    txtName = TextBox(Frame1, "txtName", QStringLiteral("VeZire 2.0"), Rect(1320, 240, 2775, 285));
-    Label2 = FieldLabel(Frame1, "Label2", QStringLiteral("FTP &Server :"), Rect(120, 645, 1095, 255));
-    txtHost = TextBox(Frame1, "txtHost", QStringLiteral("ftp.example.com"), Rect(1320, 600, 2775, 285));
-    Label4 = FieldLabel(Frame1, "Label4", QStringLiteral("&User :"), Rect(120, 1005, 1095, 255));
-    txtUser = TextBox(Frame1, "txtUser", QStringLiteral("username"), Rect(1320, 960, 2775, 285));
-    Label3 = FieldLabel(Frame1, "Label3", QStringLiteral("&Password :"), Rect(120, 1365, 1095, 255));
-    txtPass = TextBox(Frame1, "txtPass", QString(), Rect(1320, 1320, 2775, 285));
+    Frame1 = Frame(this, "Frame1", QStringLiteral("FTP config"), TwipsRect(120, 120, 4215, 1755));
+    Label1 = FieldLabel(Frame1, "Label1", QStringLiteral("File &Name :"), TwipsRect(120, 285, 1095, 255));
+    txtName = TextBox(Frame1, "txtName", QStringLiteral("VeZire 2.0"), TwipsRect(1320, 240, 2775, 285));
+    Label2 = FieldLabel(Frame1, "Label2", QStringLiteral("FTP &Server :"), TwipsRect(120, 645, 1095, 255));
+    txtHost = TextBox(Frame1, "txtHost", QStringLiteral("ftp.example.com"), TwipsRect(1320, 600, 2775, 285));
+    Label4 = FieldLabel(Frame1, "Label4", QStringLiteral("&User :"), TwipsRect(120, 1005, 1095, 255));
+    txtUser = TextBox(Frame1, "txtUser", QStringLiteral("username"), TwipsRect(1320, 960, 2775, 285));
+    Label3 = FieldLabel(Frame1, "Label3", QStringLiteral("&Password :"), TwipsRect(120, 1365, 1095, 255));
+    txtPass = TextBox(Frame1, "txtPass", QString(), TwipsRect(1320, 1320, 2775, 285));
     txtPass->setEchoMode(QLineEdit::Password);
     txtPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
 
-    fraDownload = Frame(this, "fraDownload", QStringLiteral("Update"), Rect(120, 1920, 4215, 1095));
-    Label5 = FieldLabel(fraDownload, "Label5", QStringLiteral("&FTP files :"), Rect(120, 300, 1095, 255));
-    txtFiles = TextBox(fraDownload, "txtFiles", QStringLiteral("Folder/file.xxx"), Rect(1320, 300, 2775, 285));
-    Label6 = FieldLabel(fraDownload, "Label6", QStringLiteral("&Destination :"), Rect(120, 660, 1095, 255));
+    fraDownload = Frame(this, "fraDownload", QStringLiteral("Update"), TwipsRect(120, 1920, 4215, 1095));
+    Label5 = FieldLabel(fraDownload, "Label5", QStringLiteral("&FTP files :"), TwipsRect(120, 300, 1095, 255));
+    txtFiles = TextBox(fraDownload, "txtFiles", QStringLiteral("Folder/file.xxx"), TwipsRect(1320, 300, 2775, 285));
+    Label6 = FieldLabel(fraDownload, "Label6", QStringLiteral("&Destination :"), TwipsRect(120, 660, 1095, 255));
     txtDestination = TextBox(fraDownload, "txtDestination", QStringLiteral("C:\\....\\.....\\file.xxx"),
-                             Rect(1320, 660, 2775, 285));
+                             TwipsRect(1320, 660, 2775, 285));
 
-    Frame3 = Frame(this, "Frame3", QStringLiteral("Check for Updates"), Rect(120, 3060, 4215, 675));
-    Label7 = FieldLabel(Frame3, "Label7", QStringLiteral("C&heck for Updates"), Rect(120, 300, 1335, 255));
-    cboUpdates = Place(new QComboBox(Frame3), "cboUpdates", Rect(1560, 240, 2535, 315));
+    Frame3 = Frame(this, "Frame3", QStringLiteral("Check for Updates"), TwipsRect(120, 3060, 4215, 675));
+    Label7 = FieldLabel(Frame3, "Label7", QStringLiteral("C&heck for Updates"), TwipsRect(120, 300, 1335, 255));
+    cboUpdates = Place(new QComboBox(Frame3), "cboUpdates", TwipsRect(1560, 240, 2535, 315));
     cboUpdates->setEditable(true);
     cboUpdates->setInsertPolicy(QComboBox::NoInsert); // typed text is kept, not added to the list
     cboUpdates->setCompleter(nullptr);                // and not completed from it
@@ -118,22 +117,22 @@ void frmFTPAdd::BuildControls()
     cboUpdates->setCurrentIndex(-1);
     cboUpdates->setEditText(QStringLiteral("Combo1"));
 
-    Frame2 = Frame(this, "Frame2", QStringLiteral("Run After Patchwell"), Rect(120, 3780, 4215, 1035));
-    ChkExecute = CheckBox(Frame2, "ChkExecute", QStringLiteral("E&xecute"), Rect(120, 240, 1815, 255));
-    txtExcecute = TextBox(Frame2, "txtExcecute", QString(), Rect(120, 600, 2775, 285));
+    Frame2 = Frame(this, "Frame2", QStringLiteral("Run After Patchwell"), TwipsRect(120, 3780, 4215, 1035));
+    ChkExecute = CheckBox(Frame2, "ChkExecute", QStringLiteral("E&xecute"), TwipsRect(120, 240, 1815, 255));
+    txtExcecute = TextBox(Frame2, "txtExcecute", QString(), TwipsRect(120, 600, 2775, 285));
     txtExcecute->setReadOnly(true);
     QPalette locked = txtExcecute->palette();
     locked.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
     txtExcecute->setPalette(locked);
-    cmdBrowse = Button(Frame2, "cmdBrowse", QStringLiteral("Browse ..."), Rect(3000, 570, 1095, 350));
+    cmdBrowse = Button(Frame2, "cmdBrowse", QStringLiteral("Browse ..."), TwipsRect(3000, 570, 1095, 350));
     cmdBrowse->setEnabled(false);
 
     chkDontSee = CheckBox(this, "chkDontSee", QStringLiteral("See &config button next time."),
-                          Rect(120, 4860, 2295, 255));
-    chkShowWizard = CheckBox(this, "chkShowWizard", QStringLiteral("Show Wizard Agent."), Rect(2580, 4860, 1755, 255));
-    cmdDefaults = Button(this, "cmdDefaults", QStringLiteral("&Defaults"), Rect(120, 5220, 1155, 375));
-    cmdCancel = Button(this, "cmdCancel", QStringLiteral("&Cancel"), Rect(1920, 5220, 1155, 375));
-    cmdOK = Button(this, "cmdOK", QStringLiteral("&OK"), Rect(3180, 5220, 1155, 375));
+                          TwipsRect(120, 4860, 2295, 255));
+    chkShowWizard = CheckBox(this, "chkShowWizard", QStringLiteral("Show Wizard Agent."), TwipsRect(2580, 4860, 1755, 255));
+    cmdDefaults = Button(this, "cmdDefaults", QStringLiteral("&Defaults"), TwipsRect(120, 5220, 1155, 375));
+    cmdCancel = Button(this, "cmdCancel", QStringLiteral("&Cancel"), TwipsRect(1920, 5220, 1155, 375));
+    cmdOK = Button(this, "cmdOK", QStringLiteral("&OK"), TwipsRect(3180, 5220, 1155, 375));
 
     // Each field label's access key moves the focus to the field beside it.
     Label1->setBuddy(txtName);

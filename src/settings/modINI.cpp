@@ -1,6 +1,7 @@
 #include "settings/modINI.h"
 
 #include "platform/MessageBox.h"
+#include "settings/DataFolder.h"
 #include "settings/IniProfile.h"
 #include "settings/Latin1.h"
 #include "settings/ProgramState.h"
@@ -46,10 +47,9 @@ QString expandDataPath(const QString& value)
 /// in the data folder, since contracting any other path would destroy it.
 QString contractDataPath(const QString& value)
 {
-    const QString& dataPath = programState().strDataPath;
-    if (dataPath.isEmpty() || !value.startsWith(dataPath, Qt::CaseSensitive))
+    if (!LiesInDataFolder(value))
         return value;
-    return kDataPathMark + value.mid(dataPath.size() - 1);
+    return kDataPathMark + value.mid(programState().strDataPath.size() - 1);
 }
 
 QString shifted(const QString& text, int delta)
