@@ -13,6 +13,7 @@
 #include "transfer/TransferProgress.h"
 #include "transfer/modFTP.h"
 #include "transfer/UpdateRun.h"
+#include "wizard/ConfigButton.h"
 #include "wizard/StartUp.h"
 #include "wizard/UpdateRunHooks.h"
 #include "wizard/WizardPages.h"
@@ -183,6 +184,7 @@ void frmPatchwell::BuildControls()
     connect(cmdNext, &QPushButton::clicked, this, &frmPatchwell::cmdNext_Click);
     connect(cmdBack, &QPushButton::clicked, this, &frmPatchwell::cmdBack_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmPatchwell::cmdCancel_Click);
+    connect(cmdConfig, &QPushButton::clicked, this, &frmPatchwell::cmdConfig_Click);
     connect(tmrLoad, &QTimer::timeout, this, &frmPatchwell::tmrLoad_Timer);
     connect(tmrUnload, &QTimer::timeout, this, &frmPatchwell::tmrUnload_Timer);
 }
@@ -272,6 +274,12 @@ void frmPatchwell::cmdCancel_Click()
         return;
     }
     StartClosing();
+}
+
+void frmPatchwell::cmdConfig_Click()
+{
+    patchwell::cmdConfig_Click(ConfigWindow{this, cmdConfig, cmdNext}, state_,
+                               [this](std::int16_t intStep) { ShowStep(intStep); });
 }
 
 void frmPatchwell::AskToCancelDownload()

@@ -78,6 +78,7 @@ private slots:
     void cmdNext_Click();
     void cmdBack_Click();
     void cmdCancel_Click();
+    void cmdConfig_Click();
     void tmrLoad_Timer();
     void tmrUnload_Timer();
 

@@ -1,0 +1,41 @@
+#include "wizard/ConfigButton.h"
+
+#include "settings/NumberText.h"
+#include "settings/ProgramState.h"
+#include "settings/frmFTPAdd.h"
+#include "settings/modINI.h"
+#include "wizard/RunState.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+namespace patchwell {
+namespace {
+
+QString ShowWizardSetting()
+{
+    const ProgramState& state = programState();
+    return ReadIni(state.strAppPath + state.strSettingsFile, QStringLiteral("Patchwell"), QStringLiteral("ShowWizard"));
+}
+
+} // namespace
+
+void cmdConfig_Click(const ConfigWindow& window, RunState& state, const std::function<void(std::int16_t)>& ShowStep)
+{
+    const QString before = ShowWizardSetting();
+    frmFTPAdd::ShowModal(window.window);
+    window.cmdConfig->setFocus();
+    window.window->setWindowTitle(programState().strAppName + QStringLiteral(" Patchwell"));
+
+    // OK may have switched the settings file in use.
+    const QString after = ShowWizardSetting();
+    state.strShowWizard = after;
+    if (after != before && NumberValue(after) == 1.0) {
+        window.cmdConfig->setEnabled(false);
+        window.cmdNext->setEnabled(false);
+        state.intMaxPage = static_cast<std::int16_t>(state.intPage - 1);
+        ShowStep(state.intPage);
+    }
+}
+
+} // namespace patchwell

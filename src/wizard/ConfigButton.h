@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class QPushButton;
+class QWidget;
+
+namespace patchwell {
+
+struct RunState;
+
+/// What the Config button uses of the main window: the window (the dialog's
+/// owner, captioned anew afterwards) and the two buttons that a replay of the
+/// page disables until the page enables them again.
+struct ConfigWindow {
+    QWidget* window = nullptr;
+    QPushButton* cmdConfig = nullptr;
+    QPushButton* cmdNext = nullptr;
+};
+
+/// `cmdConfig_Click`: shows the configuration dialog modally over the main
+/// window and, once it has closed, gives the focus back to Config, captions
+/// the window anew and takes the ShowWizard setting over into `state`. When
+/// the dialog has just switched the assistant on, the page now shown is laid
+/// out again through `ShowStep`, so that the assistant presents it.
+void cmdConfig_Click(const ConfigWindow& window, RunState& state, const std::function<void(std::int16_t)>& ShowStep);
+
+} // namespace patchwell
