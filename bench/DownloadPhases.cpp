@@ -11,15 +11,40 @@
 
 #include <limits>
 
+#include <sys/resource.h>
+
 using namespace patchwell;
 
 namespace {
 
 enum class Stage { NetworkReads, FileWrites, EventsEveryBlock, EventsPaced, Progress };
 
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+/// Times a stretch of work on the clock and on the processor.
+class PhaseClock {
+public:
+    PhaseClock() { restart(); }
+    void restart()
+    {
+        clock_.start();
+        processor_ = processorSeconds();
+    }
+    PhaseTime elapsed() const { return {clock_.nsecsElapsed() / 1e9, processorSeconds() - processor_}; }
+
+private:
+    QElapsedTimer clock_;
+    double processor_ = 0;
+};
+
 struct StageTime {
-    double loop = 0;
-    double flushAndRename = 0;
+    PhaseTime loop;
+    PhaseTime flushAndRename;
 };
 
 std::optional<StageTime> runStage(Stage stage, const QString& host, const QString& user, const QString& password,
@@ -33,8 +58,7 @@ std::optional<StageTime> runStage(Stage stage, const QString& host, const QStrin
     const auto lngFileSize = static_cast<std::int32_t>(found->nFileSizeLow);
     progress.ResetProgress();
 
-    QElapsedTimer clock;
-    clock.start();
+    PhaseClock clock;
     std::unique_ptr<FtpFile> remote = connection->OpenFile(file, FtpTransferType::Binary);
     std::string reason;
     std::unique_ptr<StagedFile> local;
@@ -71,12 +95,12 @@ std::optional<StageTime> runStage(Stage stage, const QString& host, const QStrin
     }
     remote.reset();
     StageTime time;
-    time.loop = clock.nsecsElapsed() / 1e9;
+    time.loop = clock.elapsed();
     if (local) {
         clock.restart();
         if (!local->Commit(reason))
             return std::nullopt;
-        time.flushAndRename = clock.nsecsElapsed() / 1e9;
+        time.flushAndRename = clock.elapsed();
         QFile::remove(target);
     }
     return time;
@@ -90,7 +114,7 @@ std::optional<DownloadPhases> MeasurePhases(const QString& host, const QString& 
     DownloadPhases phases;
     const struct {
         Stage stage;
-        double* loop;
+        PhaseTime* loop;
     } stages[] = {
         {Stage::NetworkReads, &phases.networkReads}, {Stage::FileWrites, &phases.fileWrites},
         {Stage::EventsEveryBlock, &phases.eventsEveryBlock}, {Stage::EventsPaced, &phases.eventsPaced},

@@ -9,7 +9,7 @@
 //                  --out FOLDER [--rounds N] [--curl PATH] [--phases] [--probe-rounds N]
 //
 // Output, one line each: "round ..." per round; with --phases, "phase NAME
-// SECONDS" per phase (the median over the rounds); with --probe-rounds,
+// SECONDS processor SECONDS" per phase (medians over the rounds); with --probe-rounds,
 // "input-delay-p99-ms D p50 D clicks N of M"; last, "bytes B patchwell-median S
 // patchwell-min S patchwell-max S curl-median S curl-min S curl-max S
 // peak-rss-kib K" (the memory before phases and probes).
@@ -153,7 +153,7 @@ bool reportPhases(const QString& host, const QString& user, const QString& passw
     }
     const struct {
         const char* name;
-        double DownloadPhases::*field;
+        PhaseTime DownloadPhases::*field;
     } fields[] = {
         {"network-reads", &DownloadPhases::networkReads},
         {"file-writes", &DownloadPhases::fileWrites},
@@ -163,10 +163,13 @@ bool reportPhases(const QString& host, const QString& user, const QString& passw
         {"progress", &DownloadPhases::progress},
     };
     for (const auto& f : fields) {
-        std::vector<double> values;
-        for (const DownloadPhases& phases : all)
-            values.push_back(phases.*f.field);
-        std::printf("phase %s %.4f\n", f.name, median(values));
+        std::vector<double> seconds;
+        std::vector<double> processor;
+        for (const DownloadPhases& phases : all) {
+            seconds.push_back((phases.*f.field).seconds);
+            processor.push_back((phases.*f.field).processor);
+        }
+        std::printf("phase %s %.4f processor %.4f\n", f.name, median(seconds), median(processor));
     }
     std::fflush(stdout);
     return true;
