@@ -145,6 +145,30 @@ INSTANTIATE_TEST_SUITE_P(Cancels, CancelDuringTransfer, ::testing::Values(
     CancelCase{"WhileWaitingForData", true}),
     [](const auto& param) { return std::string(param.param.name); });
 
+TEST_F(GetFilesTest, WindowEventsKeepRunningWhileBlocksArriveAtFullSpeed)
+{
+    const std::string update = randomBytes(32 * 1024 * 1024, 8);
+    remote.write("Update.exe", update);
+    FtpServer server(remote.path());
+    connectTo(server);
+
+    // A timer of the window, and the cancel it leads to, are served while the
+    // blocks come as fast as the server sends them.
+    int timerRuns = 0;
+    QTimer windowTimer;
+    QObject::connect(&windowTimer, &QTimer::timeout, [&] {
+        ++timerRuns;
+        if (programState().lngBytesDone >= 64 * 1024)
+            programState().blnCancelDownload = true;
+    });
+    windowTimer.start(0);
+    const DownloadResult result = download("Update.exe", "Update.exe", sizeOf(update));
+    EXPECT_EQ(result.outcome, DownloadOutcome::Cancelled) << "the download ran to its end without serving events";
+    EXPECT_LT(result.bytesReceived, sizeOf(update) / 2);
+    EXPECT_GE(timerRuns, 2);
+    EXPECT_TRUE(local.entries().isEmpty());
+}
+
 struct BrokenCase {
     const char* name;
     FtpServer::Options options;
