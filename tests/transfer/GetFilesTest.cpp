@@ -145,6 +145,29 @@ INSTANTIATE_TEST_SUITE_P(Cancels, CancelDuringTransfer, ::testing::Values(
     CancelCase{"WhileWaitingForData", true}),
     [](const auto& param) { return std::string(param.param.name); });
 
+TEST_F(GetFilesTest, TheSessionClosedByTheWindowDuringADownloadEndsItSafely)
+{
+    // The window unloads (and closes the session) while the download waits for
+    // the server: once while it asks for the size, once in the middle of the data.
+    remote.write("Update.exe", randomBytes(1024 * 1024, 9));
+    local.write("Update.exe", "the update downloaded last time");
+    for (const bool whileAskingTheSize : {true, false}) {
+        SCOPED_TRACE(whileAskingTheSize ? "asking the size" : "receiving");
+        FtpServer::Options options;
+        options.stallAfter = 20000;
+        FtpServer server(remote.path(), options);
+        ASSERT_NO_FATAL_FAILURE(connectTo(server));
+        if (whileAskingTheSize)
+            server.freeze();
+        QTimer::singleShot(200, [&] { session.Close(); });
+        const DownloadResult result = download("Update.exe", "Update.exe", 1024 * 1024);
+        EXPECT_EQ(result.outcome, DownloadOutcome::RemoteFailed);
+        EXPECT_EQ(result.reason, "the connection to the server was closed");
+        EXPECT_EQ(local.read("Update.exe"), "the update downloaded last time");
+        EXPECT_EQ(local.entries(), QStringList({"Update.exe"}));
+    }
+}
+
 TEST_F(GetFilesTest, WindowEventsKeepRunningWhileBlocksArriveAtFullSpeed)
 {
     const std::string update = randomBytes(32 * 1024 * 1024, 8);
