@@ -93,10 +93,12 @@ Run downloadOurs(const QString& host, const QString& user, const QString& passwo
     if (!result)
         std::fprintf(stderr, "transfer-bench: %s\n", result.reason.toLocal8Bit().constData());
     const bool ok = static_cast<bool>(result);
-    progress.Timer().stop();
-    session.Close();
+    // The last byte is written: the goodbye to the server is not timed, as
+    // curl's own clock does not time its goodbye either.
     const double seconds = clock.nsecsElapsed() / 1e9;
     const ProcessorTime after = processorTime();
+    progress.Timer().stop();
+    session.Close();
     return {ok && QFileInfo(target).size() == size, seconds,
             {after.user - before.user, after.system - before.system}};
 }
