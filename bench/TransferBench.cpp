@@ -1,10 +1,21 @@
 // transfer-bench: downloads one file from an FTP server through Patchwell's own
-// download path, with the real transfer frame shown in a window of the main
-// window's size, and through the curl command-line tool, alternately; prints
-// the time of each and this process's peak memory. bench/transfer runs it.
+// download path, with the real main window and its transfer frame shown, and
+// through the curl command-line tool, alternately; prints the time of each and
+// this process's peak memory. On request it also times the phases of a
+// download (DownloadPhases.h) and the window's answer to input during
+// downloads (InputDelayProbe.h). bench/transfer runs it and explains the figures.
 //
 //   transfer-bench --host HOST:PORT --user NAME --password SECRET --file NAME
-//                  --out FOLDER [--rounds N] [--curl PATH]
+//                  --out FOLDER [--rounds N] [--curl PATH] [--phases] [--probe-rounds N]
+//
+// Output, one line each: "round ..." per round; with --phases, "phase NAME
+// SECONDS processor SECONDS" per phase (medians over the rounds); with --probe-rounds,
+// "input-delay-p99-ms D p50 D clicks N of M"; last, "bytes B patchwell-median S
+// patchwell-min S patchwell-max S curl-median S curl-min S curl-max S
+// peak-rss-kib K" (the memory before phases and probes).
+#include "DownloadPhases.h"
+#include "InputDelayProbe.h"
+
 #include "settings/ProgramState.h"
 #include "transfer/FtpHandles.h"
 #include "transfer/TransferFrame.h"
@@ -23,6 +34,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -49,9 +61,11 @@ struct Run {
 };
 
 /// Our path, as the update run drives it: connect and log in, look the file up,
-/// then GetFiles with the frame shown and the one-second timer on.
+/// then GetFiles with the frame shown and the one-second timer on. `probe`, when
+/// given, sends clicks for as long as GetFiles runs.
 Run downloadOurs(const QString& host, const QString& user, const QString& password, const QString& file,
-                 const QString& target, TransferFrame& frame, TransferProgress& progress)
+                 const QString& target, TransferFrame& frame, TransferProgress& progress,
+                 InputDelayProbe* probe = nullptr)
 {
     QElapsedTimer clock;
     clock.start();
@@ -71,11 +85,20 @@ Run downloadOurs(const QString& host, const QString& user, const QString& passwo
     progress.Timer().start();
     progress.lngTicks = 0;
     bool blnDownloading = false;
-    const bool ok = static_cast<bool>(GetFiles(session.hConnect.get(), file, target, size, 1, progress, blnDownloading));
-    progress.Timer().stop();
-    session.Close();
+    if (probe != nullptr)
+        probe->start();
+    const DownloadResult result = GetFiles(session.hConnect.get(), file, target, size, 1, progress, blnDownloading);
+    if (probe != nullptr)
+        probe->stop();
+    if (!result)
+        std::fprintf(stderr, "transfer-bench: %s\n", result.reason.toLocal8Bit().constData());
+    const bool ok = static_cast<bool>(result);
+    // The last byte is written: the goodbye to the server is not timed, as
+    // curl's own clock does not time its goodbye either.
     const double seconds = clock.nsecsElapsed() / 1e9;
     const ProcessorTime after = processorTime();
+    progress.Timer().stop();
+    session.Close();
     return {ok && QFileInfo(target).size() == size, seconds,
             {after.user - before.user, after.system - before.system}};
 }
@@ -104,6 +127,56 @@ double median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+/// The value below which `share` of `values` lie (nearest rank).
+double percentile(std::vector<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size())));
+    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+long peakMemoryKib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+/// Medians of the phases over several measurements.
+bool reportPhases(const QString& host, const QString& user, const QString& password, const QString& file,
+                  const QString& target, TransferProgress& progress, int rounds)
+{
+    std::vector<DownloadPhases> all;
+    for (int round = 0; round < rounds; ++round) {
+        const std::optional<DownloadPhases> phases = MeasurePhases(host, user, password, file, target, progress);
+        if (!phases)
+            return false;
+        all.push_back(*phases);
+    }
+    const struct {
+        const char* name;
+        PhaseTime DownloadPhases::*field;
+    } fields[] = {
+        {"network-reads", &DownloadPhases::networkReads},
+        {"file-writes", &DownloadPhases::fileWrites},
+        {"flush-and-rename", &DownloadPhases::flushAndRename},
+        {"events-every-block", &DownloadPhases::eventsEveryBlock},
+        {"events-paced", &DownloadPhases::eventsPaced},
+        {"progress", &DownloadPhases::progress},
+    };
+    for (const auto& f : fields) {
+        std::vector<double> seconds;
+        std::vector<double> processor;
+        for (const DownloadPhases& phases : all) {
+            seconds.push_back((phases.*f.field).seconds);
+            processor.push_back((phases.*f.field).processor);
+        }
+        std::printf("phase %s %.4f processor %.4f\n", f.name, median(seconds), median(processor));
+    }
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,6 +192,8 @@ int main(int argc, char** argv)
         {"out", "Folder for the downloaded copies.", "folder"},
         {"rounds", "Downloads with each tool (default 5).", "n", "5"},
         {"curl", "The curl tool (default curl).", "path", "curl"},
+        {"phases", "Also time the phases of a download."},
+        {"probe-rounds", "Also measure the answer to input during so many downloads.", "n", "0"},
     });
     parser.process(app);
     for (const char* required : {"host", "user", "password", "file", "out"}) {
@@ -166,9 +241,42 @@ int main(int argc, char** argv)
         theirs.push_back(b.seconds);
     }
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("bytes %lld patchwell-median %.4f curl-median %.4f peak-rss-kib %ld\n", static_cast<long long>(bytes),
-                median(ours), median(theirs), usage.ru_maxrss);
+    const long peakKib = peakMemoryKib();
+
+    const QString target = folder + "/patchwell.bin";
+    if (parser.isSet("phases") && !reportPhases(host, user, password, file, target, progress, rounds)) {
+        std::fprintf(stderr, "transfer-bench: a download failed while timing the phases\n");
+        return 1;
+    }
+
+    if (const int probeRounds = parser.value("probe-rounds").toInt(); probeRounds > 0) {
+        InputDelayProbe probe(window);
+        if (!probe.usable()) {
+            std::fprintf(stderr, "transfer-bench: no X display to send input to\n");
+            return 1;
+        }
+        for (int round = 0; round < probeRounds; ++round) {
+            const Run run = downloadOurs(host, user, password, file, target, frame, progress, &probe);
+            QFile::remove(target);
+            if (!run.ok) {
+                std::fprintf(stderr, "transfer-bench: a download failed while measuring the input delay\n");
+                return 1;
+            }
+        }
+        if (probe.delays().empty()) {
+            std::fprintf(stderr, "transfer-bench: none of %zu clicks reached the window\n", probe.sent());
+            return 1;
+        }
+        std::printf("input-delay-p99-ms %.3f p50 %.3f clicks %zu of %zu\n", percentile(probe.delays(), 0.99),
+                    percentile(probe.delays(), 0.5),
+                    probe.delays().size(), probe.sent());
+    }
+
+    const auto [oursMin, oursMax] = std::minmax_element(ours.begin(), ours.end());
+    const auto [theirsMin, theirsMax] = std::minmax_element(theirs.begin(), theirs.end());
+    std::printf("bytes %lld patchwell-median %.4f patchwell-min %.4f patchwell-max %.4f curl-median %.4f "
+                "curl-min %.4f curl-max %.4f peak-rss-kib %ld\n",
+                static_cast<long long>(bytes), median(ours), *oursMin, *oursMax, median(theirs), *theirsMin,
+                *theirsMax, peakKib);
     return 0;
 }

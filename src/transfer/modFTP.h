@@ -24,7 +24,7 @@ inline constexpr std::uint32_t kTransferBlockSize = 4096;
 /// pending events run once per interval instead of before each block; slower
 /// blocks each have them run first. A click or a timer waits at most this
 /// long, far less than anyone can notice.
-inline constexpr std::chrono::microseconds kEventInterval{500};
+inline constexpr std::chrono::microseconds kEventInterval{250};
 
 /// The main window's FTP session: the opened client library and the connection
 /// to the update server. Both are null until FTPConnect() opens them.

@@ -145,6 +145,53 @@ INSTANTIATE_TEST_SUITE_P(Cancels, CancelDuringTransfer, ::testing::Values(
     CancelCase{"WhileWaitingForData", true}),
     [](const auto& param) { return std::string(param.param.name); });
 
+TEST_F(GetFilesTest, TheSessionClosedByTheWindowDuringADownloadEndsItSafely)
+{
+    // The window unloads (and closes the session) while the download waits for
+    // the server: once while it asks for the size, once in the middle of the data.
+    remote.write("Update.exe", randomBytes(1024 * 1024, 9));
+    local.write("Update.exe", "the update downloaded last time");
+    for (const bool whileAskingTheSize : {true, false}) {
+        SCOPED_TRACE(whileAskingTheSize ? "asking the size" : "receiving");
+        FtpServer::Options options;
+        options.stallAfter = 20000;
+        FtpServer server(remote.path(), options);
+        ASSERT_NO_FATAL_FAILURE(connectTo(server));
+        if (whileAskingTheSize)
+            server.freeze();
+        QTimer::singleShot(200, [&] { session.Close(); });
+        const DownloadResult result = download("Update.exe", "Update.exe", 1024 * 1024);
+        EXPECT_EQ(result.outcome, DownloadOutcome::RemoteFailed);
+        EXPECT_EQ(result.reason, "the connection to the server was closed");
+        EXPECT_EQ(local.read("Update.exe"), "the update downloaded last time");
+        EXPECT_EQ(local.entries(), QStringList({"Update.exe"}));
+    }
+}
+
+TEST_F(GetFilesTest, WindowEventsKeepRunningWhileBlocksArriveAtFullSpeed)
+{
+    const std::string update = randomBytes(32 * 1024 * 1024, 8);
+    remote.write("Update.exe", update);
+    FtpServer server(remote.path());
+    connectTo(server);
+
+    // A timer of the window, and the cancel it leads to, are served while the
+    // blocks come as fast as the server sends them.
+    int timerRuns = 0;
+    QTimer windowTimer;
+    QObject::connect(&windowTimer, &QTimer::timeout, [&] {
+        ++timerRuns;
+        if (programState().lngBytesDone >= 64 * 1024)
+            programState().blnCancelDownload = true;
+    });
+    windowTimer.start(0);
+    const DownloadResult result = download("Update.exe", "Update.exe", sizeOf(update));
+    EXPECT_EQ(result.outcome, DownloadOutcome::Cancelled) << "the download ran to its end without serving events";
+    EXPECT_LT(result.bytesReceived, sizeOf(update) / 2);
+    EXPECT_GE(timerRuns, 2);
+    EXPECT_TRUE(local.entries().isEmpty());
+}
+
 struct BrokenCase {
     const char* name;
     FtpServer::Options options;
