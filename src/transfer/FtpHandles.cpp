@@ -64,6 +64,14 @@ QString connectFailure(CURLcode code, const QString& curl)
     case CURLE_COULDNT_CONNECT:
     case CURLE_OPERATION_TIMEDOUT:
         return QStringLiteral("the server cannot be reached (%1)").arg(curl);
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("the server does not offer an encrypted connection (%1)").arg(curl);
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("the server's certificate could not be verified (%1)").arg(curl);
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("the certificate file cannot be used (%1)").arg(curl);
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("the encrypted connection could not be set up (%1)").arg(curl);
     default:
         return QStringLiteral("the connection to the server failed (%1)").arg(curl);
     }
@@ -98,6 +106,7 @@ const QString kConnectionBusy = QStringLiteral("the connection to the server is 
 
 struct FtpSessionState {
     FtpTimeouts timeouts;
+    FtpSecurity security;
     bool open = true;
 };
 
@@ -137,7 +146,21 @@ public:
         set(CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
         set(CURLOPT_PROXY, "");                      // direct: no proxy, whatever the environment says
         set(CURLOPT_NOSIGNAL, 1L);
-        set(CURLOPT_FTPPORT, "-");                   // active data connections
+        const FtpSecurity& security = session_->security;
+        if (security.tls) {
+            // Explicit TLS on the control and data connections, or no session at
+            // all. Data connections stay passive (libcurl hangs on active ones
+            // over TLS); the server's address in its passive reply is ignored.
+            set(CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+            set(CURLOPT_SSL_VERIFYPEER, 1L);
+            set(CURLOPT_SSL_VERIFYHOST, 2L);
+            if (!security.caFile.empty()) {
+                set(CURLOPT_CAINFO, security.caFile.c_str());
+                set(CURLOPT_CAPATH, static_cast<const char*>(nullptr)); // that file alone
+            }
+        } else {
+            set(CURLOPT_FTPPORT, "-");               // active data connections
+        }
         set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD)); // never change the remote folder
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
         set(CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limits.response.count()));
@@ -342,12 +365,13 @@ InternetSession::~InternetSession()
     state_->open = false;
 }
 
-std::unique_ptr<InternetSession> InternetSession::Open(const FtpTimeouts& timeouts)
+std::unique_ptr<InternetSession> InternetSession::Open(const FtpTimeouts& timeouts, const FtpSecurity& security)
 {
     if (!libraryReady())
         return nullptr;
     auto state = std::make_shared<FtpSessionState>();
     state->timeouts = timeouts;
+    state->security = security;
     return std::unique_ptr<InternetSession>(new InternetSession(std::move(state)));
 }
 
