@@ -48,15 +48,23 @@ QString UnableToCloseText()
         + QStringLiteral(" manually.  Click Cancel to exit without updating.");
 }
 
-/// Whether `program` is the file that the kept descriptor names as the downloaded update.
-bool IsDownloadedUpdate(const QString& program)
+bool SameFile(const QString& one, const QString& other)
 {
-    const QString update = ReadIni(descriptor::KeptPath(), descriptor::kSection, descriptor::kPath);
-    if (program.isEmpty() || update.isEmpty())
+    if (one.isEmpty() || other.isEmpty())
         return false;
     std::error_code error;
-    return std::filesystem::equivalent(QFile::encodeName(program).toStdString(), QFile::encodeName(update).toStdString(),
+    return std::filesystem::equivalent(QFile::encodeName(one).toStdString(), QFile::encodeName(other).toStdString(),
                                        error);
+}
+
+/// Whether `program` is the downloaded update: the file that the settings in
+/// use download the update into (PATH1), or the one the kept descriptor names.
+bool IsDownloadedUpdate(const QString& program)
+{
+    const ProgramState& state = programState();
+    return SameFile(program, ReadIni(state.strAppPath + state.strSettingsFile, QStringLiteral("Patchwell"),
+                                     QStringLiteral("PATH1")))
+        || SameFile(program, ReadIni(descriptor::KeptPath(), descriptor::kSection, descriptor::kPath));
 }
 
 } // namespace

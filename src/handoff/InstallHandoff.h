@@ -59,11 +59,12 @@ enum class HandoffProgram { DownloadedUpdate, AfterUpdateProgram };
 ///
 /// When the installation's defaults carry the vendor's public key, the
 /// downloaded update is checked against its signature (its name + ".minisig")
-/// once more just before it starts, since the file on disk may have changed
-/// since its download; one that is not genuine is not started: a box says why
-/// and the program ends. The after-update program is the user's own choice and
-/// is started as it is, unless it is the downloaded update itself, which is
-/// checked as for Install.
+/// before the product is asked to close, and once more just before it starts,
+/// since the file on disk may have changed meanwhile; one that is not genuine
+/// is not started: a box says why and the program ends. The after-update
+/// program is the user's own choice and is started as it is, unless it is the
+/// downloaded update itself (the settings' PATH1 or the kept descriptor's
+/// PATH), which is checked as for Install.
 ///
 /// Everything runs on the user-interface thread. The waits (for the assistant to
 /// hide, subPause()) let window events run; a close request during a wait sets

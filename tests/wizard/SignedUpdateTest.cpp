@@ -278,11 +278,13 @@ TEST_F(SignedHandoffTest, FinishChecksTheAfterUpdateProgramOnlyWhenItIsTheDownlo
         const char* name;
         std::string execFiles;
         bool swap;
+        bool descriptorElsewhere; // the kept descriptor no longer names the download
         bool starts;
     } cases[] = {
-        {"the user's own program, unsigned", "~~/after update.sh", false, true},
-        {"the downloaded update itself", "~~/setup.sh", false, true},
-        {"the downloaded update, changed on disk", "~~/setup.sh", true, false},
+        {"the user's own program, unsigned", "~~/after update.sh", false, false, true},
+        {"the downloaded update itself", "~~/setup.sh", false, false, true},
+        {"the downloaded update, changed on disk", "~~/setup.sh", true, false, false},
+        {"the downloaded update, changed, and the descriptor pointed elsewhere", "~~/setup.sh", true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +293,8 @@ TEST_F(SignedHandoffTest, FinishChecksTheAfterUpdateProgramOnlyWhenItIsTheDownlo
         install.boxes.clear();
         if (c.swap)
             swapTheDownloadedUpdater();
+        if (c.descriptorElsewhere)
+            install.writeText(data("Version.ini"), "[Version]\nVersion=3.30\nPATH=~~/after update.sh\n");
         const QString program = inDataFolder(c.execFiles);
         QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([&] { return install.ended(); }, 10000));
