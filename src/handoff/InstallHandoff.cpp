@@ -6,12 +6,18 @@
 #include "platform/ProgramExit.h"
 #include "settings/NumberText.h"
 #include "settings/ProgramState.h"
+#include "settings/VendorTrust.h"
+#include "settings/modINI.h"
 #include "platform/Registry.h"
+#include "transfer/MinisignSignature.h"
+#include "transfer/PendingUpdate.h"
+#include "transfer/UpdateDescriptor.h"
 #include "assistant/Assistant.h"
 #include "assistant/AssistantWait.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFile>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScopedValueRollback>
@@ -20,6 +26,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <filesystem>
 
 namespace patchwell {
 namespace {
@@ -39,6 +46,25 @@ QString UnableToCloseText()
     const QString& app = programState().strAppName;
     return QStringLiteral("Unable to close ") + app + QStringLiteral(" automatically.  Please close ") + app
         + QStringLiteral(" manually.  Click Cancel to exit without updating.");
+}
+
+bool SameFile(const QString& one, const QString& other)
+{
+    if (one.isEmpty() || other.isEmpty())
+        return false;
+    std::error_code error;
+    return std::filesystem::equivalent(QFile::encodeName(one).toStdString(), QFile::encodeName(other).toStdString(),
+                                       error);
+}
+
+/// Whether `program` is the downloaded update: the file that the settings in
+/// use download the update into (PATH1), or the one the kept descriptor names.
+bool IsDownloadedUpdate(const QString& program)
+{
+    const ProgramState& state = programState();
+    return SameFile(program, ReadIni(state.strAppPath + state.strSettingsFile, QStringLiteral("Patchwell"),
+                                     QStringLiteral("PATH1")))
+        || SameFile(program, ReadIni(descriptor::KeptPath(), descriptor::kSection, descriptor::kPath));
 }
 
 } // namespace
@@ -94,7 +120,7 @@ void InstallHandoff::MoveAssistantOutOfTheWay() const
         character->MoveTo(character->Left(), area.top() + RoundHalfEven((screenHeight / 2 - 2020) / kTwipsPerPixel));
 }
 
-void InstallHandoff::cmdInstall_Click()
+void InstallHandoff::cmdInstall_Click(HandoffProgram program)
 {
     if (running_)
         return;
@@ -110,6 +136,11 @@ void InstallHandoff::cmdInstall_Click()
     }
     if (Closing())
         return;
+    // An update that is not genuine is refused before the product is asked to close.
+    if (!IsGenuine(program)) {
+        LetTheWindowUnload();
+        return;
+    }
 
     if (AssistantOn()) {
         AssistantCharacter& character = *Character();
@@ -149,7 +180,15 @@ void InstallHandoff::cmdInstall_Click()
     // Nothing is started once the window is closing, whichever wait saw the request.
     if (Closing())
         return;
-    StartUpdater();
+    // Checked again here, with nothing in between, since the file may have
+    // changed during the waits: what starts is what was checked.
+    if (IsGenuine(program))
+        StartUpdater();
+    LetTheWindowUnload();
+}
+
+void InstallHandoff::LetTheWindowUnload()
+{
     *window_.intClosing = 1;
     window_.tmrUnload->start();
 }
@@ -180,6 +219,22 @@ InstallHandoff::CloseResult InstallHandoff::CloseRunningApp()
             return CloseResult::Stop;
         }
     }
+}
+
+bool InstallHandoff::IsGenuine(HandoffProgram program)
+{
+    const VendorTrust trust = ReadVendorTrust();
+    const QString& file = programState().strUpdateFile;
+    if (!trust.verifiesUpdates() || (program == HandoffProgram::AfterUpdateProgram && !IsDownloadedUpdate(file)))
+        return true;
+    const SignatureCheck check = CheckSignatureFile(file, SignatureFileName(file), trust.updatePublicKey);
+    if (check)
+        return true;
+    MsgBox(QStringLiteral("Patchwell did not start the update program \"") + file
+               + QStringLiteral("\" because it could not be verified as genuine: ") + check.reason
+               + QStringLiteral(".  Patchwell will now end."),
+           vbOKOnly | vbCritical, kTitle);
+    return false;
 }
 
 void InstallHandoff::StartUpdater()

@@ -47,10 +47,24 @@ struct ProductWindowFunctions {
     std::function<bool(WindowHandle)> isWindow = IsWindow;
 };
 
+/// What the hand-off starts: the downloaded update that the kept descriptor
+/// names (Install), or the program that the user chose to run after the update
+/// (Finish).
+enum class HandoffProgram { DownloadedUpdate, AfterUpdateProgram };
+
 /// The installation hand-off: closes the running product, starts the program
 /// named by the program-wide strUpdateFile and lets the main window unload.
 /// The main window calls cmdInstall_Click() when Install is clicked, and from
 /// Finish after pointing strUpdateFile at the after-update program.
+///
+/// When the installation's defaults carry the vendor's public key, the
+/// downloaded update is checked against its signature (its name + ".minisig")
+/// before the product is asked to close, and once more just before it starts,
+/// since the file on disk may have changed meanwhile; one that is not genuine
+/// is not started: a box says why and the program ends. The after-update
+/// program is the user's own choice and is started as it is, unless it is the
+/// downloaded update itself (the settings' PATH1 or the kept descriptor's
+/// PATH), which is checked as for Install.
 ///
 /// Everything runs on the user-interface thread. The waits (for the assistant to
 /// hide, subPause()) let window events run; a close request during a wait sets
@@ -63,7 +77,7 @@ public:
     /// product (asking the user to close it by hand when it does not close),
     /// starts the updater, sets intClosing and starts tmrUnload. A call made while
     /// the hand-off is already running (from within one of its waits) does nothing.
-    void cmdInstall_Click();
+    void cmdInstall_Click(HandoffProgram program = HandoffProgram::DownloadedUpdate);
 
 private:
     enum class CloseResult { GoOn, Stop };
@@ -79,8 +93,12 @@ private:
     void PlaceAssistant(AssistantCharacter& character) const;
     /// Moves the character up when it stands where a message box will appear.
     void MoveAssistantOutOfTheWay() const;
+    /// Whether strUpdateFile may be started; when not, tells the user why.
+    static bool IsGenuine(HandoffProgram program);
     /// Starts strUpdateFile; on failure tells the user why.
     static void StartUpdater();
+    /// Lets the main window unload: intClosing and tmrUnload.
+    void LetTheWindowUnload();
 
     HandoffWindow window_;
     ProductWindowFunctions functions_;

@@ -51,7 +51,21 @@ bool FtpCore::configure(const std::string& user, const std::string& password)
     set(CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
     set(CURLOPT_PROXY, "");                      // direct: no proxy, whatever the environment says
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_FTPPORT, "-");                   // active data connections
+    const FtpSecurity& security = session_->security;
+    if (security.tls) {
+        // Explicit TLS on the control and data connections, or no session at
+        // all. Data connections stay passive (libcurl hangs on active ones over
+        // TLS); the server's address in its passive reply is ignored.
+        set(CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        set(CURLOPT_SSL_VERIFYPEER, 1L);
+        set(CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!security.caFile.empty()) {
+            set(CURLOPT_CAINFO, security.caFile.c_str());
+            set(CURLOPT_CAPATH, static_cast<const char*>(nullptr)); // that file alone
+        }
+    } else {
+        set(CURLOPT_FTPPORT, "-");               // active data connections
+    }
     set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD)); // never change the remote folder
     set(CURLOPT_CONNECTTIMEOUT_MS, asMilliseconds(limits.connect));
     set(CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limits.response.count()));

@@ -18,6 +18,7 @@ namespace patchwell {
 /// What the opened library shares with the connections made from it.
 struct FtpSessionState {
     FtpTimeouts timeouts;
+    FtpSecurity security;
     bool open = true;
 };
 

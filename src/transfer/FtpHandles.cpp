@@ -44,6 +44,14 @@ QString connectFailure(CURLcode code, const QString& curl)
     case CURLE_COULDNT_CONNECT:
     case CURLE_OPERATION_TIMEDOUT:
         return QStringLiteral("the server cannot be reached (%1)").arg(curl);
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("the server does not offer an encrypted connection (%1)").arg(curl);
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("the server's certificate could not be verified (%1)").arg(curl);
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("the certificate file cannot be used (%1)").arg(curl);
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("the encrypted connection could not be set up (%1)").arg(curl);
     default:
         return QStringLiteral("the connection to the server failed (%1)").arg(curl);
     }
@@ -287,12 +295,13 @@ QString InternetSession::LastError() const
     return lastError_;
 }
 
-std::unique_ptr<InternetSession> InternetSession::Open(const FtpTimeouts& timeouts)
+std::unique_ptr<InternetSession> InternetSession::Open(const FtpTimeouts& timeouts, const FtpSecurity& security)
 {
     if (!libraryReady())
         return nullptr;
     auto state = std::make_shared<FtpSessionState>();
     state->timeouts = timeouts;
+    state->security = security;
     return std::unique_ptr<InternetSession>(new InternetSession(std::move(state)));
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 /// The FTP client: a small set of handles over libcurl that behave as the
 /// platform's internet client library does for FTP. `InternetSession` is the
@@ -15,9 +16,10 @@
 /// server (`hConnect`), `FtpFile` one remote file open for reading. Closing a
 /// handle is destroying it; a null handle is simply absent.
 ///
-/// Data connections are active (the server connects back to us), there is no
-/// proxy, and the remote current folder is never changed: names are taken
-/// relative to the folder in which the server placed the login. Nothing is ever
+/// Data connections are active (the server connects back to us) unless the
+/// session is encrypted (FtpSecurity), there is no proxy, and the remote current
+/// folder is never changed: names are taken relative to the folder in which the
+/// server placed the login. Nothing is ever
 /// written to the server.
 ///
 /// Every call blocks until its work is done and must be made on one thread. A
@@ -47,6 +49,18 @@ struct FtpTimeouts {
     std::chrono::milliseconds stall = kFtpStallTimeout;
 };
 
+/// Whether the session is encrypted. By default it is plain FTP with active data
+/// connections. With `tls` the session speaks FTP over explicit TLS and insists
+/// on it: a server that does not offer it is refused before the user name and
+/// password are sent, nothing falls back to plain text, the data connections are
+/// passive and encrypted too, and the server's certificate must be valid for its
+/// name and issued by an authority the system trusts, or, when `caFile` is
+/// given, by one of the certificates in that file alone.
+struct FtpSecurity {
+    bool tls = false;
+    std::string caFile;
+};
+
 /// How a file is transferred: as text (the server may convert line ends) or as
 /// the exact bytes.
 enum class FtpTransferType { Ascii, Binary };
@@ -68,8 +82,9 @@ class FtpCore;
 /// The opened client library (`InternetOpenA`: no proxy, no special flags).
 class InternetSession {
 public:
-    /// Opens the library; nullptr when it cannot be initialised.
-    static std::unique_ptr<InternetSession> Open(const FtpTimeouts& timeouts = {});
+    /// Opens the library; nullptr when it cannot be initialised. Connections made
+    /// from it are secured as `security` says.
+    static std::unique_ptr<InternetSession> Open(const FtpTimeouts& timeouts = {}, const FtpSecurity& security = {});
 
     /// Closes the session; connections made from it fail from then on.
     ~InternetSession();

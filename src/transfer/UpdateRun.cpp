@@ -4,9 +4,13 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "settings/ProgramState.h"
+#include "settings/VendorTrust.h"
 #include "settings/modINI.h"
 #include "transfer/FtpAddress.h"
 #include "transfer/FtpHandles.h"
+#include "transfer/MinisignSignature.h"
+#include "transfer/PendingUpdate.h"
+#include "transfer/SignatureFetch.h"
 #include "transfer/TransferFrame.h"
 #include "transfer/TransferProgress.h"
 #include "transfer/UpdateDescriptor.h"
@@ -153,6 +157,8 @@ bool UpdateRun::SendFiles(const QString& vName, FtpConnection* hConnect)
     TransferProgress& progress = *w_.progress;
     w_.lblEnd->setText(QStringLiteral("Check update...."));
 
+    // Read once per run, from the installation's defaults only.
+    const VendorTrust trust = ReadVendorTrust();
     Pass pass;
     std::int16_t lastPassNumber = 0;
     for (; pass.number <= kLastPass; ++pass.number) {
@@ -190,8 +196,21 @@ bool UpdateRun::SendFiles(const QString& vName, FtpConnection* hConnect)
         progress.Timer().start();
         progress.lngTicks = 0;
 
+        // With the vendor's key, the update file waits beside its place until
+        // its signature has been checked.
+        std::unique_ptr<PendingUpdate> pending;
+        if (pass.number == 1 && trust.verifiesUpdates()) {
+            QString reason;
+            pending = PendingUpdate::Create(pass.local, reason);
+            if (!pending) {
+                EndOnSaveFailure(pass, reason);
+                return false;
+            }
+        }
+        const QString downloaded = pending ? pending->path() : pass.local;
+
         const DownloadResult result =
-            GetFiles(hConnect, pass.remote, pass.local, pass.size, 1, progress, *flags_.blnDownloading);
+            GetFiles(hConnect, pass.remote, downloaded, pass.size, 1, progress, *flags_.blnDownloading);
         progress.Timer().stop();
         pass.lastResult = static_cast<bool>(result);
 
@@ -200,15 +219,9 @@ bool UpdateRun::SendFiles(const QString& vName, FtpConnection* hConnect)
         if (!result) {
             const QString name = TrimBlanks(pass.remote).toUpper();
             if (result.outcome == DownloadOutcome::Cancelled) {
-                EndOnFailure(QStringLiteral("The download of ") + name
-                                 + QStringLiteral(" was cancelled.  Nothing was changed."),
-                             QStringLiteral("The download was cancelled."));
+                EndOnCancel(pass);
             } else if (result.outcome == DownloadOutcome::LocalFailed) {
-                TellFileProblem(w_.window, QStringLiteral("Patchwell could not save ") + name + QStringLiteral(": ")
-                                               + result.reason + QStringLiteral("."));
-                EndOnFailure(QStringLiteral("Patchwell could not save ") + name
-                                 + QStringLiteral(" on this computer.  Nothing was changed."),
-                             QString());
+                EndOnSaveFailure(pass, result.reason);
             } else {
                 EndOnFailure(QStringLiteral("The download of ") + name + QStringLiteral(" failed: ") + result.reason
                                  + QStringLiteral(".  Nothing was changed."),
@@ -219,12 +232,14 @@ bool UpdateRun::SendFiles(const QString& vName, FtpConnection* hConnect)
 
         if (pass.number == 1) {
             QString reason;
-            if (!MakeRunnable(pass.local, reason)) {
+            if (!MakeRunnable(downloaded, reason)) {
                 TellFileProblem(w_.window, QStringLiteral("Patchwell could not make the update ") + pass.local
                                                + QStringLiteral(" runnable: ") + reason + QStringLiteral("."));
                 EndOnFailure(QStringLiteral("Patchwell could not prepare the update.  Nothing was changed."), QString());
                 return false;
             }
+            if (pending && !KeepGenuineUpdate(pass, *pending, hConnect, trust.updatePublicKey))
+                return false;
             const qsizetype n = state.strDataPathAsRead.size();
             const QString shortPath = GetShortPath(pass.local);
             if (!WriteIni(descriptor::FetchedPath(), descriptor::kSection, descriptor::kShortPath,
@@ -347,6 +362,58 @@ UpdateRun::Next UpdateRun::DecideAfterPictures()
                                        + QStringLiteral("."));
     }
     return Next::Stop;
+}
+
+bool UpdateRun::KeepGenuineUpdate(const Pass& pass, PendingUpdate& pending, FtpConnection* hConnect,
+                                  const QString& publicKey)
+{
+    const QString remoteName = TrimBlanks(pass.remote);
+    const QString signatureName = SignatureFileName(remoteName);
+    const SignatureFetch fetch = FetchSignature(hConnect, signatureName, [this] {
+        QCoreApplication::processEvents();
+        return !programState().blnCancelDownload && *flags_.intClosing != 1;
+    });
+    if (fetch.outcome == SignatureFetch::Outcome::Cancelled) {
+        EndOnCancel(pass);
+        return false;
+    }
+    QString rejection;
+    if (fetch.outcome == SignatureFetch::Outcome::Failed) {
+        rejection = QStringLiteral("its signature ") + signatureName + QStringLiteral(" could not be fetched: ")
+            + fetch.reason;
+    } else if (const SignatureCheck check = CheckSignature(pending.path(), fetch.text, publicKey); !check) {
+        rejection = check.reason;
+    }
+    if (!rejection.isEmpty()) {
+        // The download is removed with `pending`; what was kept stays as it was.
+        EndOnFailure(QStringLiteral("The update ") + remoteName.toUpper()
+                         + QStringLiteral(" was rejected because it could not be verified as genuine: ") + rejection
+                         + QStringLiteral(".  Nothing was changed."),
+                     QStringLiteral("The update could not be verified as genuine, so it was rejected."));
+        return false;
+    }
+    QString reason;
+    if (!pending.Place(fetch.text, reason)) {
+        EndOnSaveFailure(pass, reason);
+        return false;
+    }
+    return true;
+}
+
+void UpdateRun::EndOnCancel(const Pass& pass)
+{
+    EndOnFailure(QStringLiteral("The download of ") + TrimBlanks(pass.remote).toUpper()
+                     + QStringLiteral(" was cancelled.  Nothing was changed."),
+                 QStringLiteral("The download was cancelled."));
+}
+
+void UpdateRun::EndOnSaveFailure(const Pass& pass, const QString& reason)
+{
+    const QString name = TrimBlanks(pass.remote).toUpper();
+    TellFileProblem(w_.window, QStringLiteral("Patchwell could not save ") + name + QStringLiteral(": ") + reason
+                                   + QStringLiteral("."));
+    EndOnFailure(QStringLiteral("Patchwell could not save ") + name + QStringLiteral(" on this computer.  Nothing was changed."),
+                 QString());
 }
 
 void UpdateRun::EndOnFailure(const QString& info, const QString& speech)

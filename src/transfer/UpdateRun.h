@@ -12,6 +12,7 @@ class QWidget;
 namespace patchwell {
 
 class FtpConnection;
+class PendingUpdate;
 class TransferFrame;
 class TransferProgress;
 
@@ -60,6 +61,14 @@ struct UpdateRunHooks {
 /// two pictures of the upgrade notice and shows it. Reports every outcome in
 /// the window's labels and buttons and through the assistant.
 ///
+/// When the installation's defaults carry the vendor's public key
+/// (VendorTrust), the update file is downloaded beside its place, its signature
+/// (the remote name + ".minisig") is fetched and checked, and only a genuine
+/// update takes the place of the earlier one, with its signature beside it,
+/// before the descriptor is kept. A missing, damaged or wrong signature ends the
+/// run with the update rejected: the download is removed and what was kept
+/// stays as it was.
+///
 /// Everything runs on the user-interface thread; window events run inside the
 /// transfers and while the assistant is waited for.
 class UpdateRun {
@@ -82,8 +91,16 @@ private:
     Next DecideAfterDescriptor(Pass& pass);
     Next DecideAfterUpdateFile(const Pass& pass);
     Next DecideAfterPictures();
+    /// Fetches the update file's signature and checks the download against the
+    /// vendor's key; puts it in place only when it is genuine. Otherwise ends
+    /// the run, and the download is given up with `pending`.
+    bool KeepGenuineUpdate(const Pass& pass, PendingUpdate& pending, FtpConnection* hConnect,
+                           const QString& publicKey);
     /// Ends the run on a transfer or file failure: tells why, once.
     void EndOnFailure(const QString& info, const QString& speech);
+    void EndOnCancel(const Pass& pass);
+    /// A local file could not be made or written: a box says why, then the run ends.
+    void EndOnSaveFailure(const Pass& pass, const QString& reason);
     void LeaveFinish();
     bool AssistantOn() const;
     void Say(const QString& animation, const QString& text) const;

@@ -1,9 +1,11 @@
 #include "transfer/modFTP.h"
 
 #include "settings/ProgramState.h"
+#include "settings/VendorTrust.h"
 #include "settings/modINI.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 
@@ -20,6 +22,16 @@ public:
     HourglassPointer(const HourglassPointer&) = delete;
     HourglassPointer& operator=(const HourglassPointer&) = delete;
 };
+
+/// The encryption that the installation's defaults ask for.
+FtpSecurity SessionSecurity()
+{
+    const VendorTrust trust = ReadVendorTrust();
+    FtpSecurity security;
+    security.tls = trust.ftpTls;
+    security.caFile = QFile::encodeName(trust.ftpCaFile).toStdString();
+    return security;
+}
 
 } // namespace
 
@@ -52,7 +64,7 @@ bool FTPConnect(FtpSession& session, QLabel& lblEnd, QString* strReason)
     lblEnd.setText(QStringLiteral("Internet connect..."));
     QCoreApplication::processEvents(); // paint the text before the blocking calls
 
-    session.hInternet = InternetSession::Open();
+    session.hInternet = InternetSession::Open({}, SessionSecurity());
     if (!session.hInternet)
         return fail(QStringLiteral("the FTP client library cannot be started"));
     session.hConnect = session.hInternet->Connect(strHost, strUser, strPass);

@@ -48,6 +48,10 @@ struct FtpSession {
 /// the FTP client's own words in brackets, for example "the server refused the
 /// login (Access denied: 530)"; after a success it is emptied.
 ///
+/// The session is encrypted when the installation's defaults ask for it
+/// (VendorTrust: FtpTls, FtpCaFile); a server that does not offer encryption,
+/// or whose certificate cannot be verified, is a failed connect with its reason.
+///
 /// Blocks while it connects: the connect gives up after kFtpConnectTimeout when
 /// no server answers.
 bool FTPConnect(FtpSession& session, QLabel& lblEnd, QString* strReason = nullptr);

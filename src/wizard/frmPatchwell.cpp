@@ -244,7 +244,7 @@ void frmPatchwell::cmdNext_Click()
         const QString execFiles = ReadIni(settings, QStringLiteral("Patchwell"), QStringLiteral("EXECFILES"));
         if (QFileInfo(execFiles).isFile() && execute == 1) {
             programState().strUpdateFile = execFiles;
-            cmdInstall_Click();
+            RunHandoff(HandoffProgram::AfterUpdateProgram);
             return;
         }
     }
@@ -253,11 +253,16 @@ void frmPatchwell::cmdNext_Click()
 
 void frmPatchwell::cmdInstall_Click()
 {
+    RunHandoff(HandoffProgram::DownloadedUpdate);
+}
+
+void frmPatchwell::RunHandoff(HandoffProgram program)
+{
     // The hand-off ends the program; while it waits, the pages must not move on.
     cmdNext->setEnabled(false);
     cmdBack->setEnabled(false);
     cmdConfig->setEnabled(false);
-    handoff_->cmdInstall_Click();
+    handoff_->cmdInstall_Click(program);
 }
 
 void frmPatchwell::cmdBack_Click()

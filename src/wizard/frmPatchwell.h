@@ -17,6 +17,7 @@ namespace patchwell {
 
 class AssistantControl;
 class InstallHandoff;
+enum class HandoffProgram;
 class TransferFrame;
 class TransferProgress;
 class UpdateRun;
@@ -94,6 +95,8 @@ private:
     void UpdateConfigButton(bool onFirstPage);
     /// Cancel during a download: asks whether to stop it.
     void AskToCancelDownload();
+    /// The hand-off, for Install or for Finish, with the pages held still.
+    void RunHandoff(HandoffProgram program);
 
     // Controls, named as the window's design names them.
     QTimer* tmrLoad = nullptr;

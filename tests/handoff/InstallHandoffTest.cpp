@@ -1,5 +1,6 @@
 // The installation hand-off on a real X server, with the product stand-in as
 // the running product and a script as its updater.
+#include "common/Minisign.h"
 #include "common/ProductStandin.h"
 #include "common/MessageBoxes.h"
 #include "common/TempFolder.h"
@@ -315,6 +316,99 @@ TEST_F(InstallHandoffTest, ACloseRequestThatCannotBePostedIsReportedAndTheUpdate
     EXPECT_EQ(boxes.shown.front().style, vbOKOnly);
     EXPECT_EQ(boxes.shown.front().title, "Patchwell");
     expectStartedAndUnloading();
+}
+
+// With the vendor's key in the installation's defaults: the updater is checked
+// before the product is asked to close and again just before it starts.
+class SignedInstallHandoffTest : public InstallHandoffTest {
+protected:
+    void SetUp() override
+    {
+        InstallHandoffTest::SetUp();
+        programState().strAppPath = folder.path();
+        folder.write("PatchwellDefaults.ini", "[Patchwell]\nSEECONFIG=1\nUpdatePublicKey="
+                                                  + vendor.publicKey().toStdString() + "\n");
+        ASSERT_TRUE(vendor.sign(updater));
+    }
+
+    /// Changes the updater on disk; it would still leave its mark if started.
+    void swapTheUpdater() const
+    {
+        QFile file(updater);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("# and something else\n");
+    }
+
+    QString refusal(const QString& reason) const
+    {
+        return "Patchwell did not start the update program \"" + updater
+            + "\" because it could not be verified as genuine: " + reason + ".  Patchwell will now end.";
+    }
+
+    /// Nothing was started and Patchwell ends through its ordinary unload.
+    void expectRefusedAndUnloading()
+    {
+        EXPECT_TRUE(updaterStayedIdle());
+        EXPECT_EQ(intClosing, 1);
+        EXPECT_TRUE(tmrUnload.isActive());
+        EXPECT_TRUE(exits.empty());
+    }
+
+    MinisignKey vendor{folder.path(), "vendor"};
+};
+
+TEST_F(SignedInstallHandoffTest, AGenuineUpdaterStarts)
+{
+    handoff().cmdInstall_Click();
+    EXPECT_TRUE(boxes.shown.empty());
+    expectStartedAndUnloading();
+}
+
+TEST_F(SignedInstallHandoffTest, AnUpdaterThatIsNotGenuineIsRefusedBeforeTheProductIsAskedToClose)
+{
+    ProductStandin product;
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        QString reason;
+    } cases[] = {
+        {"changed on disk", [&] { swapTheUpdater(); }, "the signature does not match the file"},
+        {"without its signature", [&] { QFile::remove(updater + ".minisig"); },
+         "its signature " + updater + ".minisig cannot be read: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        boxes.shown.clear();
+        intClosing = 0;
+        tmrUnload.stop();
+        handoff().cmdInstall_Click();
+
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown.front().prompt, refusal(c.reason));
+        EXPECT_EQ(boxes.shown.front().style, vbOKOnly | vbCritical);
+        EXPECT_EQ(boxes.shown.front().title, "Patchwell");
+        expectRefusedAndUnloading();
+        EXPECT_TRUE(product.running()) << "the product was asked to close for an update that does not start";
+    }
+}
+
+TEST_F(SignedInstallHandoffTest, AnUpdaterChangedWhileTheProductClosesIsNotStarted)
+{
+    ProductStandin product({"--ignore-close"});
+    boxes.answer = [&](const MessageBoxRequest& request) {
+        if (request.prompt == kUnableToClose) {
+            // Checked and found genuine before; changed while the user closes the product.
+            swapTheUpdater();
+            product.endByHand();
+            return int(vbRetry);
+        }
+        return int(vbOK);
+    };
+    handoff().cmdInstall_Click();
+
+    EXPECT_EQ(boxes.prompts(), QStringList({kUnableToClose, refusal("the signature does not match the file")}));
+    expectRefusedAndUnloading();
 }
 
 // With the assistant: the real character, at its fastest pace.

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -42,14 +41,18 @@ public:
     QProcess process;
 };
 
-/// xdotool's output, or nothing when it failed.
+/// xdotool's output without its final line break (a window's name keeps its
+/// blanks), or nothing when it failed.
 QString Xdotool(const QStringList& arguments)
 {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), arguments);
     if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
         return {};
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+    QString output = QString::fromUtf8(xdotool.readAllStandardOutput());
+    if (output.endsWith(u'\n'))
+        output.chop(1);
+    return output;
 }
 
 class Program : public ::testing::Test {
@@ -81,15 +84,25 @@ protected:
         return env;
     }
 
-    /// Waits for a top-level window with exactly this title; its id, or "".
+    /// Waits for a shown top-level window with exactly this title; its id, or "".
     QString waitForWindow(const QString& title)
     {
         QString id;
-        EXPECT_TRUE(WaitUntil([&] {
-            id = Xdotool({"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"})
-                     .section('\n', 0, 0);
-            return !id.isEmpty();
-        }, 15000)) << qPrintable("no window titled \"" + title + "\"");
+        const bool found = WaitUntil([&] {
+            for (const QString& candidate : Xdotool({"search", "--onlyvisible", "--name", "."}).split('\n')) {
+                if (!candidate.isEmpty() && Xdotool({"getwindowname", candidate}) == title) {
+                    id = candidate;
+                    return true;
+                }
+            }
+            return false;
+        }, 15000);
+        QStringList shown;
+        if (!found) {
+            for (const QString& candidate : Xdotool({"search", "--name", "."}).split('\n'))
+                shown << candidate + " \"" + Xdotool({"getwindowname", candidate}) + "\"";
+        }
+        EXPECT_TRUE(found) << qPrintable("no window titled \"" + title + "\" among: " + shown.join(", "));
         return id;
     }
 
