@@ -68,7 +68,7 @@ std::optional<StageTime> runStage(Stage stage, const QString& host, const QStrin
             return std::nullopt;
     }
     remote->SetSink([&](const char* data, std::size_t size) {
-        return !local || local->Write(std::string_view(data, size), reason);
+        return !local || static_cast<bool>(local->Write(std::string_view(data, size)));
     });
 
     QElapsedTimer sinceEvents;
@@ -98,7 +98,7 @@ std::optional<StageTime> runStage(Stage stage, const QString& host, const QStrin
     time.loop = clock.elapsed();
     if (local) {
         clock.restart();
-        if (!local->Commit(reason))
+        if (!local->Commit())
             return std::nullopt;
         time.flushAndRename = clock.elapsed();
         QFile::remove(target);

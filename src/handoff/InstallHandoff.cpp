@@ -240,9 +240,10 @@ bool InstallHandoff::IsGenuine(HandoffProgram program)
 void InstallHandoff::StartUpdater()
 {
     const QString& program = programState().strUpdateFile;
-    QString reason;
-    if (StartProgram(program, &reason))
+    const ProgramStart started = StartProgram(program);
+    if (started)
         return;
+    const QString& reason = started.reason;
     const QString named = program.isEmpty() ? QString() : QStringLiteral(" \"") + program + u'"';
     MsgBox(QStringLiteral("Patchwell could not start the update program") + named + QStringLiteral(": ") + reason
                + QStringLiteral(".  Patchwell will now end."),

@@ -8,7 +8,11 @@ FileWriteResult replaceFileContents(const std::filesystem::path& target, std::st
 {
     FileWriteResult result;
     const std::unique_ptr<StagedFile> file = StagedFile::Create(target, result.reason);
-    result.ok = file && file->Write(bytes, result.reason) && file->Commit(result.reason);
+    if (file) {
+        result = file->Write(bytes);
+        if (result)
+            result = file->Commit();
+    }
     return result;
 }
 

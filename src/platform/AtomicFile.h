@@ -1,19 +1,13 @@
 #pragma once
 
 #include "platform/FileRead.h" // readWholeFile(), the reading half of whole-file access
+#include "platform/FileWriteResult.h"
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace patchwell {
-
-/// Why a file could not be replaced; empty when it was.
-struct FileWriteResult {
-    bool ok = false;
-    std::string reason;
-    explicit operator bool() const { return ok; }
-};
 
 /// Replaces the whole contents of `target` with `bytes`, atomically, through a
 /// StagedFile: the bytes go to a new file in the same folder, which is flushed to

@@ -6,28 +6,26 @@
 namespace patchwell {
 namespace {
 
-bool fail(QString* strReason, const QString& reason)
+ProgramStart fail(const QString& reason)
 {
-    if (strReason != nullptr)
-        *strReason = reason;
-    return false;
+    return ProgramStart{false, reason};
 }
 
 } // namespace
 
-bool StartProgram(const QString& strProgram, QString* strReason)
+ProgramStart StartProgram(const QString& strProgram)
 {
     if (strProgram.isEmpty())
-        return fail(strReason, QStringLiteral("no program file is named"));
+        return fail(QStringLiteral("no program file is named"));
     const QFileInfo file(strProgram);
     if (!file.exists())
-        return fail(strReason, QStringLiteral("the file does not exist"));
+        return fail(QStringLiteral("the file does not exist"));
     if (file.isDir())
-        return fail(strReason, QStringLiteral("it is a folder, not a program file"));
+        return fail(QStringLiteral("it is a folder, not a program file"));
     if (!file.isFile())
-        return fail(strReason, QStringLiteral("it is not a regular file"));
+        return fail(QStringLiteral("it is not a regular file"));
     if (!file.isExecutable())
-        return fail(strReason, QStringLiteral("the file is not marked as executable"));
+        return fail(QStringLiteral("the file is not marked as executable"));
 
     QProcess process;
     // An absolute path, so that the name is never searched for on PATH.
@@ -35,10 +33,10 @@ bool StartProgram(const QString& strProgram, QString* strReason)
     process.setArguments({});
     if (!process.startDetached()) {
         const QString detail = process.errorString();
-        return fail(strReason, detail.isEmpty() ? QStringLiteral("the system could not run it")
-                                                : QStringLiteral("the system could not run it (%1)").arg(detail));
+        return fail(detail.isEmpty() ? QStringLiteral("the system could not run it")
+                                     : QStringLiteral("the system could not run it (%1)").arg(detail));
     }
-    return true;
+    return ProgramStart{true, {}};
 }
 
 } // namespace patchwell

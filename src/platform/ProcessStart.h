@@ -12,8 +12,15 @@ namespace patchwell {
 /// the program. The process inherits the current folder and the environment.
 ///
 /// Before starting, the path must name an existing regular file that this user
-/// may execute. Returns true once the program runs; otherwise false, with the
-/// reason in `strReason` when given: a phrase such as "the file does not exist".
-bool StartProgram(const QString& strProgram, QString* strReason = nullptr);
+/// may execute.
+struct ProgramStart {
+    bool ok = false;
+    /// Why the program did not start: a phrase such as "the file does not exist".
+    QString reason;
+    explicit operator bool() const { return ok; }
+};
+
+/// Starts `strProgram` as said above; true once the program runs.
+ProgramStart StartProgram(const QString& strProgram);
 
 } // namespace patchwell

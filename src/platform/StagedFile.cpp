@@ -200,25 +200,13 @@ bool StagedFile::flushBuffer(std::string& reason)
     return true;
 }
 
-char* StagedFile::NextBlock(std::size_t size, std::string& reason)
+FileWriteResult StagedFile::Write(std::string_view bytes)
 {
-    if (!isOpen(reason))
-        return nullptr;
-    if (size > kBlockLimit) {
-        reason = "the block is too large";
-        return nullptr;
-    }
-    if (buffer_.size() - buffered_ < size && !flushBuffer(reason))
-        return nullptr;
-    return buffer_.data() + buffered_;
+    std::string reason;
+    return write(bytes, reason) ? FileWriteResult::Done() : FileWriteResult::Failed(std::move(reason));
 }
 
-void StagedFile::Filled(std::size_t count)
-{
-    buffered_ += std::min(count, buffer_.size() - buffered_);
-}
-
-bool StagedFile::Write(std::string_view bytes, std::string& reason)
+bool StagedFile::write(std::string_view bytes, std::string& reason)
 {
     if (!isOpen(reason))
         return false;
@@ -239,7 +227,13 @@ bool StagedFile::Write(std::string_view bytes, std::string& reason)
     return true;
 }
 
-bool StagedFile::Commit(std::string& reason)
+FileWriteResult StagedFile::Commit()
+{
+    std::string reason;
+    return commit(reason) ? FileWriteResult::Done() : FileWriteResult::Failed(std::move(reason));
+}
+
+bool StagedFile::commit(std::string& reason)
 {
     if (!isOpen(reason) || !flushBuffer(reason))
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileWriteResult.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -36,7 +38,8 @@ class StagedFile {
 public:
     /// Prepares to write `target`. Returns nullptr when that cannot work (the
     /// folder is missing or read-only, the target is read-only or not an ordinary
-    /// file, no file can be created), with the reason in `reason`.
+    /// file, no file can be created), with the reason in `reason`: as it hands out
+    /// the file, the reason comes beside it.
     static std::unique_ptr<StagedFile> Create(const std::filesystem::path& target, std::string& reason);
 
     /// Gives the new contents up unless they were committed.
@@ -45,25 +48,13 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    /// Room for the next `size` bytes (at most kBlockLimit), to be filled in
-    /// place and then added with Filled(), so that a block is not copied again.
-    /// nullptr, with the reason, when the bytes before it cannot be written (the
-    /// disk is full, ...).
-    char* NextBlock(std::size_t size, std::string& reason);
+    /// Adds `bytes` of any length after those already added; refused, with the
+    /// reason, when they cannot be written (the disk is full, ...).
+    FileWriteResult Write(std::string_view bytes);
 
-    /// Adds the first `count` bytes of the room that NextBlock() gave.
-    void Filled(std::size_t count);
-
-    /// Adds `bytes` of any length after those already added. False, with the
-    /// reason, when they cannot be written.
-    bool Write(std::string_view bytes, std::string& reason);
-
-    /// The largest block NextBlock() gives room for.
-    static constexpr std::size_t kBlockLimit = 64 * 1024;
-
-    /// Puts the new contents in the target's place. False, with the reason, when
-    /// that fails; the target is then as it was.
-    bool Commit(std::string& reason);
+    /// Puts the new contents in the target's place; refused, with the reason,
+    /// when that fails, and the target is then as it was.
+    FileWriteResult Commit();
 
     /// Gives the new contents up; the target stays as it was.
     void Discard();
@@ -72,6 +63,8 @@ private:
     StagedFile() = default;
     bool isOpen(std::string& reason) const;
     bool flushBuffer(std::string& reason);
+    bool write(std::string_view bytes, std::string& reason);
+    bool commit(std::string& reason);
 
     std::filesystem::path target_;
     std::filesystem::path namedTemporary_; // empty while the contents have no name

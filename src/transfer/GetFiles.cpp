@@ -91,7 +91,11 @@ DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const Q
         // The bytes go to the local file in the pieces the network delivers;
         // the blocks below count them off.
         remote->SetSink([&](const char* data, std::size_t size) {
-            writeFailed = writeFailed || !local->Write(std::string_view(data, size), reason);
+            if (!writeFailed) {
+                const FileWriteResult written = local->Write(std::string_view(data, size));
+                writeFailed = !written;
+                reason = written.reason;
+            }
             return !writeFailed;
         });
         // While the network keeps a block waiting, the window stays live and a
@@ -147,7 +151,8 @@ DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const Q
         local->Discard();
         return ended(DownloadOutcome::RemoteFailed, remoteError, received, size);
     }
-    if (!local->Commit(reason)) {
+    if (const FileWriteResult committed = local->Commit(); !committed) {
+        reason = committed.reason;
         local->Discard();
         return ended(DownloadOutcome::LocalFailed,
                      QStringLiteral("the download cannot be put in the place of %1: %2").arg(strNewFile, shown(reason)),

@@ -30,9 +30,9 @@ TEST(StartProgram, RunsThePathAsItIsWithBlanksAndShellCharacters)
     makeExecutable(folder.file(name));
     const CurrentFolder current(folder.path());
 
-    QString reason = "unchanged";
-    ASSERT_TRUE(StartProgram(folder.file(name), &reason)) << qPrintable(reason);
-    EXPECT_EQ(reason, "unchanged");
+    const ProgramStart started = StartProgram(folder.file(name));
+    ASSERT_TRUE(started) << qPrintable(started.reason);
+    EXPECT_EQ(started.reason, "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return folder.exists(name + ".started"); }, 10000));
     EXPECT_EQ(folder.read(name + ".started"), QDir(folder.path()).canonicalPath().toStdString() + "\n")
         << "the program runs in Patchwell's current folder";
@@ -48,10 +48,8 @@ TEST(StartProgram, ARelativePathIsTakenFromTheCurrentFolderNotFromPath)
     makeExecutable(folder.file("update"));
     const CurrentFolder current(folder.path());
 
-    QString reason;
-    EXPECT_FALSE(StartProgram("sh", &reason)) << "sh is on PATH but not in the current folder";
-    EXPECT_EQ(reason, "the file does not exist");
-    ASSERT_TRUE(StartProgram("update", &reason)) << qPrintable(reason);
+    EXPECT_EQ(StartProgram("sh").reason, "the file does not exist") << "sh is on PATH but not in the current folder";
+    ASSERT_TRUE(StartProgram("update"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return folder.exists("update.started"); }, 10000));
 }
 
@@ -74,9 +72,9 @@ TEST(StartProgram, SaysWhyAProgramCannotStart)
         {folder.file("not a program"), "the system could not run it"},
     };
     for (const auto& c : cases) {
-        QString reason;
-        EXPECT_FALSE(StartProgram(c.path, &reason)) << qPrintable(c.path);
-        EXPECT_TRUE(reason.startsWith(c.reason)) << qPrintable(c.path) << ": " << qPrintable(reason);
+        const ProgramStart started = StartProgram(c.path);
+        EXPECT_FALSE(started) << qPrintable(c.path);
+        EXPECT_TRUE(started.reason.startsWith(c.reason)) << qPrintable(c.path) << ": " << qPrintable(started.reason);
     }
     EXPECT_FALSE(folder.exists("readable only.sh.started"));
 }

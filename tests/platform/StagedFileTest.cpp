@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 
+using patchwell::FileWriteResult;
 using patchwell::StagedFile;
 
 namespace {
@@ -29,20 +30,30 @@ std::string patterned(std::size_t count, char first)
     return bytes;
 }
 
-/// Adds `bytes` through NextBlock() and Filled(), `block` bytes at a time.
-/// False, with the reason, as soon as NextBlock() refuses.
+/// Adds `bytes` `block` bytes at a time, as a download does. False, with the
+/// reason, as soon as a write is refused.
 bool addInBlocks(StagedFile& file, std::string_view bytes, std::size_t block, std::string& reason)
 {
     while (!bytes.empty()) {
-        char* room = file.NextBlock(block, reason);
-        if (room == nullptr)
-            return false;
         const std::size_t count = std::min(block, bytes.size());
-        std::copy_n(bytes.data(), count, room);
-        file.Filled(count);
+        const FileWriteResult written = file.Write(bytes.substr(0, count));
+        if (!written) {
+            reason = written.reason;
+            return false;
+        }
         bytes.remove_prefix(count);
     }
     return true;
+}
+
+/// Writes `bytes` and commits them. False, with the reason, when either is refused.
+bool writeAndCommit(StagedFile& file, std::string_view bytes, std::string& reason)
+{
+    FileWriteResult result = file.Write(bytes);
+    if (result)
+        result = file.Commit();
+    reason = result.reason;
+    return static_cast<bool>(result);
 }
 
 std::unique_ptr<StagedFile> create(const QString& target)
@@ -68,12 +79,13 @@ TEST(StagedFile, ReplacesTheWholeFileOnlyOnCommitAndKeepsItsPermissions)
     ASSERT_TRUE(file);
     std::string reason;
     ASSERT_TRUE(addInBlocks(*file, blocks, 4096, reason)) << reason;
-    ASSERT_TRUE(file->Write("new", reason)) << reason;
-    ASSERT_TRUE(file->Write(large, reason)) << reason;
-    ASSERT_TRUE(file->Write("", reason)) << reason;
+    ASSERT_TRUE(file->Write("new")) << reason;
+    ASSERT_TRUE(file->Write(large)) << reason;
+    ASSERT_TRUE(file->Write("")) << reason;
     EXPECT_EQ(folder.read("a.ini"), old) << "untouched until Commit()";
 
-    ASSERT_TRUE(file->Commit(reason)) << reason;
+    const FileWriteResult committed = file->Commit();
+    ASSERT_TRUE(committed) << committed.reason;
     EXPECT_EQ(folder.read("a.ini"), blocks + "new" + large);
     EXPECT_EQ(modeOf(folder.file("a.ini")), 0640u);
     EXPECT_EQ(folder.entries(), QStringList{"a.ini"});
@@ -85,7 +97,7 @@ TEST(StagedFile, ANewFileGetsThePermissionsOfTheUmask)
     const mode_t previous = ::umask(027);
     const auto file = create(folder.file("new.ini"));
     std::string reason;
-    const bool committed = file && file->Write("new", reason) && file->Commit(reason);
+    const bool committed = file && writeAndCommit(*file, "new", reason);
     ::umask(previous);
     ASSERT_TRUE(committed) << reason;
     EXPECT_EQ(folder.read("new.ini"), "new");
@@ -99,7 +111,7 @@ TEST(StagedFile, FollowsALinkAndKeepsIt)
     ASSERT_TRUE(QFile::link(folder.file("real.ini"), folder.file("link.ini")));
     const auto file = create(folder.file("link.ini"));
     std::string reason;
-    ASSERT_TRUE(file && file->Write("new", reason) && file->Commit(reason)) << reason;
+    ASSERT_TRUE(file && writeAndCommit(*file, "new", reason)) << reason;
     EXPECT_EQ(folder.read("real.ini"), "new");
     EXPECT_TRUE(QFileInfo(folder.file("link.ini")).isSymLink());
     EXPECT_EQ(folder.entries(), (QStringList{"link.ini", "real.ini"}));
@@ -153,31 +165,21 @@ TEST(StagedFile, ContentsGivenUpOrNeverCommittedLeaveNothingBehind)
         const auto kept = create(folder.file("a.ini"));
         const auto abandoned = create(folder.file("new.ini"));
         ASSERT_TRUE(kept && abandoned);
-        ASSERT_TRUE(addInBlocks(*kept, patterned(400 * 1024, 'a'), StagedFile::kBlockLimit, reason)) << reason;
-        ASSERT_TRUE(abandoned->Write("never seen", reason)) << reason;
-
-        EXPECT_EQ(kept->NextBlock(StagedFile::kBlockLimit + 1, reason), nullptr);
-        EXPECT_EQ(reason, "the block is too large");
+        ASSERT_TRUE(addInBlocks(*kept, patterned(400 * 1024, 'a'), 64 * 1024, reason)) << reason;
+        ASSERT_TRUE(abandoned->Write("never seen"));
 
         kept->Discard();
         kept->Discard(); // a second time is harmless
-        EXPECT_EQ(kept->NextBlock(16, reason), nullptr);
-        EXPECT_EQ(reason, "the file is closed");
-        reason.clear();
-        EXPECT_FALSE(kept->Write("x", reason));
-        EXPECT_EQ(reason, "the file is closed");
-        reason.clear();
-        EXPECT_FALSE(kept->Commit(reason));
-        EXPECT_EQ(reason, "the file is closed");
+        EXPECT_EQ(kept->Write("x").reason, "the file is closed");
+        EXPECT_EQ(kept->Commit().reason, "the file is closed");
     }
     EXPECT_EQ(folder.read("a.ini"), "old");
     EXPECT_EQ(folder.entries(), QStringList{"a.ini"});
 
     const auto committed = create(folder.file("a.ini"));
-    ASSERT_TRUE(committed && committed->Commit(reason)) << reason;
+    ASSERT_TRUE(committed && committed->Commit());
     EXPECT_EQ(folder.read("a.ini"), "") << "an empty file is a file too";
-    EXPECT_FALSE(committed->Write("more", reason)) << "nothing is added after Commit()";
-    EXPECT_EQ(reason, "the file is closed");
+    EXPECT_EQ(committed->Write("more").reason, "the file is closed") << "nothing is added after Commit()";
     EXPECT_EQ(folder.entries(), QStringList{"a.ini"});
 }
 
@@ -201,8 +203,12 @@ TEST(StagedFile, AFullDiskKeepsTheOldFile)
         bool committed = false;
         {
             const FileSizeLimit limit(4096);
-            added = addInBlocks(*file, std::string(c.size, 'x'), StagedFile::kBlockLimit, reason);
-            committed = added && file->Commit(reason);
+            added = addInBlocks(*file, std::string(c.size, 'x'), 64 * 1024, reason);
+            if (added) {
+                const FileWriteResult result = file->Commit();
+                committed = static_cast<bool>(result);
+                reason = result.reason;
+            }
         }
         EXPECT_EQ(added, !c.failsWhileAdding);
         EXPECT_FALSE(committed);
