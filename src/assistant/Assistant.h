@@ -23,6 +23,12 @@ struct CharacterModel;
 
 class AssistantCharacter;
 
+/// One request issued to a character (a Show, Play, Speak, MoveTo or Hide), to
+/// be named when it is stopped. A default one names no request.
+struct AssistantRequest {
+    quint64 id = 0;
+};
+
 class AssistantControl : public QObject {
     Q_OBJECT
 public:
@@ -53,31 +59,37 @@ public:
     ~AssistantCharacter() override;
 
     /// The character's left and top edge in screen pixels (its window's corner).
-    /// Setting them moves the character at once; reading them during a glide
-    /// gives where it is now.
+    /// Setting them moves the character at once, as near to that place as keeps
+    /// its window wholly on the screen; reading them gives where it is now, also
+    /// during a glide.
     int Left() const;
     int Top() const;
     void SetLeft(int left);
     void SetTop(int top);
 
     /// Queue the character's appearing (with its animation) and disappearing.
-    void Show();
-    void Hide();
+    /// Every request returns the request it queued.
+    AssistantRequest Show();
+    AssistantRequest Hide();
     /// Plays the named animation (any letter case); an unknown name is ignored
     /// and the queue goes on, and so is any animation while the character is hidden.
-    void Play(const QString& animation);
+    /// A looping animation ("Searching") repeats until it is stopped or
+    /// another request waits behind it.
+    AssistantRequest Play(const QString& animation);
     /// Prepares an animation (type "Animation") so that it plays without delay.
     /// A loaded character already holds all of its animations, so there is
     /// nothing to fetch: this does nothing and is not queued.
     void Get(const QString& type, const QString& name);
     /// Shows `text` in a speech balloon beside the character, a word at a time,
     /// and speaks it where a voice is installed.
-    void Speak(const QString& text);
+    AssistantRequest Speak(const QString& text);
     /// Glides to (x, y), screen pixels, at the default speed (a hidden
     /// character moves there at once).
-    void MoveTo(int x, int y);
-    /// Ends the request now running; the queue goes on.
-    void Stop();
+    AssistantRequest MoveTo(int x, int y);
+    /// Ends `request`: at once if it is running, and if it still waits it is
+    /// dropped and never runs. A request that is done is left alone, and so is
+    /// whatever else runs or waits: the queue goes on.
+    void Stop(const AssistantRequest& request);
     /// Ends the request now running and drops every queued one.
     void StopAll();
 

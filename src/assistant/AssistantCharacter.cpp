@@ -52,36 +52,36 @@ void AssistantCharacter::SetTop(int top)
     d->stage.setPosition(QPoint(Left(), top));
 }
 
-void AssistantCharacter::Show()
+AssistantRequest AssistantCharacter::Show()
 {
-    d->queue.add(Request::Kind::Show);
+    return {d->queue.add(Request::Kind::Show)};
 }
 
-void AssistantCharacter::Hide()
+AssistantRequest AssistantCharacter::Hide()
 {
-    d->queue.add(Request::Kind::Hide);
+    return {d->queue.add(Request::Kind::Hide)};
 }
 
-void AssistantCharacter::Play(const QString& animation)
+AssistantRequest AssistantCharacter::Play(const QString& animation)
 {
-    d->queue.add(Request::Kind::Play, animation);
+    return {d->queue.add(Request::Kind::Play, animation)};
 }
 
 void AssistantCharacter::Get(const QString&, const QString&) {}
 
-void AssistantCharacter::Speak(const QString& text)
+AssistantRequest AssistantCharacter::Speak(const QString& text)
 {
-    d->queue.add(Request::Kind::Speak, text);
+    return {d->queue.add(Request::Kind::Speak, text)};
 }
 
-void AssistantCharacter::MoveTo(int x, int y)
+AssistantRequest AssistantCharacter::MoveTo(int x, int y)
 {
-    d->queue.add(Request::Kind::MoveTo, {}, QPoint(x, y));
+    return {d->queue.add(Request::Kind::MoveTo, {}, QPoint(x, y))};
 }
 
-void AssistantCharacter::Stop()
+void AssistantCharacter::Stop(const AssistantRequest& request)
 {
-    d->queue.stop();
+    d->queue.stop(request.id);
 }
 
 void AssistantCharacter::StopAll()

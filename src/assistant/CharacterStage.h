@@ -39,6 +39,8 @@ public:
     bool shown() const { return shown_; }
     /// The window's top-left corner, screen pixels.
     QPoint position() const;
+    /// Moves the window there, or as near as keeps it wholly on the screen
+    /// that holds it (a glide's end is kept on the screen the same way).
     void setPosition(QPoint topLeft);
 
     CharacterWindow& window() { return *window_; }
@@ -76,6 +78,7 @@ private:
     QPointF position_;
     QRect artBounds_;               // the drawn part of the last frame, window pixels
     Pose lastPose_;
+    double lastRatio_ = 1;
     bool rendered_ = false;
 
     Doing doing_ = Doing::Nothing;

@@ -2,6 +2,7 @@
 
 #include "assistant/AssistantWindow.h"
 #include "platform/TaskBar.h"
+#include "platform/WindowShape.h"
 
 #include <QPainter>
 
@@ -17,10 +18,13 @@ void CharacterWindow::setFrame(const QImage& solid, const QRegion& shape)
 {
     frame_ = solid;
     empty_ = shape.isEmpty();
-    if (size() != solid.size())
-        resize(solid.size());
-    if (!empty_)
-        setMask(shape);
+    const QSize logical = solid.deviceIndependentSize().toSize();
+    if (size() != logical)
+        resize(logical);
+    if (!empty_ && shape != shape_) {
+        shape_ = shape;
+        SetWindowShape(this, shape_, solid.devicePixelRatio());
+    }
     showOrHide();
     update();
 }

@@ -13,14 +13,19 @@ class CharacterWindow : public QWidget {
 public:
     CharacterWindow();
 
-    /// Shows `solid` (see solidFrame) and shapes the window to `shape`. An empty
-    /// shape leaves nothing to show, so the window is then hidden.
+    /// Shows `solid` (see solidFrame; drawn at its device pixel ratio, so the
+    /// window takes the image's size in logical pixels) and shapes the window to
+    /// `shape`, in the image's own pixels. An empty shape leaves nothing to
+    /// show, so the window is then hidden.
     void setFrame(const QImage& solid, const QRegion& shape);
     /// Whether the character is meant to be on screen; while it is, the window
     /// shows whenever its frame has anything in it.
     void setOnScreen(bool onScreen);
 
+    /// The frame shown, at the screen's device pixel ratio.
     const QImage& frame() const { return frame_; }
+    /// The window's shape in its device pixels.
+    const QRegion& shape() const { return shape_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,6 +34,7 @@ private:
     void showOrHide();
 
     QImage frame_;
+    QRegion shape_;
     bool onScreen_ = false;
     bool empty_ = true;
 };

@@ -17,9 +17,11 @@ class RequestQueue : public QObject {
 public:
     explicit RequestQueue(RequestPerformer& performer, QObject* parent = nullptr);
 
-    void add(Request::Kind kind, const QString& text = {}, QPoint target = {});
-    /// Ends the running request; the queue goes on.
-    void stop();
+    /// Queues a request; returns its id.
+    quint64 add(Request::Kind kind, const QString& text = {}, QPoint target = {});
+    /// Ends the request with this id: the running one is ended, a waiting one
+    /// dropped; one that is done or unknown is left alone. The queue goes on.
+    void stop(quint64 id);
     /// Ends the running request and drops every waiting one.
     void stopAll();
     /// The performer's report that request `id` is done. Stale ids are ignored.
@@ -38,6 +40,8 @@ signals:
     void changed();
 
 private:
+    /// Ends the running request.
+    void stopRunning();
     void scheduleNext();
     void startNext();
 

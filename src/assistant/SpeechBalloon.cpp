@@ -1,6 +1,7 @@
 #include "assistant/SpeechBalloon.h"
 
 #include "assistant/AssistantWindow.h"
+#include "platform/WindowShape.h"
 
 #include <QBitmap>
 #include <QGuiApplication>
@@ -99,14 +100,19 @@ void SpeechBalloon::placeBeside(const QRect& character, QPoint mouth)
     shape_ = placeBalloon(bodySizeFor(text_), character, mouth, area);
     setGeometry(shape_.window);
 
-    QBitmap mask(shape_.window.size());
-    mask.fill(Qt::color0);
-    QPainter painter(&mask);
-    painter.setPen(QPen(Qt::color1, 2));
-    painter.setBrush(Qt::color1);
+    // The outline at the screen's own resolution, so that its curves stay smooth when scaled.
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    QImage outline(shape_.window.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    outline.fill(Qt::transparent);
+    QPainter painter(&outline);
+    painter.scale(ratio, ratio);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.setBrush(Qt::black);
     painter.drawPath(shape_.outline());
     painter.end();
-    setMask(mask);
+    shapeRegion_ = QRegion(QBitmap::fromImage(outline.createAlphaMask(Qt::MonoOnly | Qt::ThresholdAlphaDither)));
+    shapeRatio_ = ratio;
+    SetWindowShape(this, shapeRegion_, ratio);
     update();
 }
 

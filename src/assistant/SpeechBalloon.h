@@ -27,6 +27,9 @@ public:
     QString text() const { return text_; }
     QString revealedText() const { return text_.left(revealed_); }
     const BalloonShape& shape() const { return shape_; }
+    /// The window's outline in its device pixels, and their ratio to logical ones.
+    const QRegion& shapeRegion() const { return shapeRegion_; }
+    double shapeRatio() const { return shapeRatio_; }
     /// The box's size for this text: wrapped to the widest line allowed, as
     /// tall as its lines up to a limit, plus the padding.
     QSize bodySizeFor(const QString& text) const;
@@ -44,6 +47,8 @@ private:
     QString text_;
     int revealed_ = 0;
     BalloonShape shape_;
+    QRegion shapeRegion_;
+    double shapeRatio_ = 1;
 };
 
 } // namespace patchwell::assistant

@@ -93,7 +93,8 @@ TEST(SpeechBalloon, RevealsThePrefixAndIsShapedAfterPlacing)
 
     balloon.placeBeside(characterAt(500, 400), mouthOf(characterAt(500, 400)));
     EXPECT_EQ(balloon.geometry(), balloon.shape().window);
-    const QRegion mask = balloon.mask();
+    EXPECT_EQ(balloon.shapeRatio(), 1.0);
+    const QRegion mask = balloon.shapeRegion();
     EXPECT_TRUE(mask.contains(balloon.shape().body.center().toPoint()));
     EXPECT_FALSE(mask.contains(QPoint(0, balloon.height() - 1))) << "the corners outside the box are cut away";
 }

@@ -77,11 +77,11 @@ public:
         tour_.shot("assistant-Idle");
 
         for (const char* name : kAnimations) {
-            merlin_->Play(name);
+            const AssistantRequest play = merlin_->Play(name);
             photograph(QString("Play ") + name, QString("assistant-") + name, poster(name));
             if (QString(name) == "Searching") { // it searches until stopped
                 tour_.wait(1200);
-                merlin_->Stop();
+                merlin_->Stop(play);
             }
             waitFinished(QString("Play ") + name);
             tour_.wait(250);
