@@ -3,6 +3,7 @@
 #include "assistant/CharacterModel.h"
 #include "assistant/CharacterStage.h"
 #include "assistant/RequestQueue.h"
+#include "platform/KeepClear.h"
 
 namespace patchwell {
 
@@ -28,6 +29,10 @@ AssistantCharacter::AssistantCharacter(std::shared_ptr<const assistant::Characte
             [this](const Request& request) { emit requestStarted(request.describe()); });
     connect(&d->queue, &assistant::RequestQueue::ended, this,
             [this](const Request& request) { emit requestFinished(request.describe()); });
+    // Message boxes keep clear of the character while it is shown, and of where it is going.
+    AddKeepClearAreas(this, [this] {
+        return Visible() ? d->stage.screenAreas(d->queue.waitingTargets()) : QList<QRect>();
+    });
 }
 
 AssistantCharacter::~AssistantCharacter() = default;

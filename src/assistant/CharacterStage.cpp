@@ -136,6 +136,19 @@ void CharacterStage::setPosition(QPoint topLeft)
         placeBalloon();
 }
 
+QList<QRect> CharacterStage::screenAreas(const std::vector<QPoint>& waitingTargets) const
+{
+    const QSize size = model_->window;
+    QList<QRect> areas{QRect(position(), size)};
+    if (doing_ == Doing::Glide)
+        areas.append(QRect(glideTo_.toPoint(), size));
+    for (const QPoint& target : waitingTargets)
+        areas.append(QRect(keptOnScreen(target, size).toPoint(), size));
+    if (balloon_->isVisible())
+        areas.append(balloon_->geometry());
+    return areas;
+}
+
 void CharacterStage::perform(const Request& request)
 {
     requestId_ = request.id;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace patchwell::assistant {
 
@@ -42,6 +43,11 @@ public:
     /// Moves the window there, or as near as keeps it wholly on the screen
     /// that holds it (a glide's end is kept on the screen the same way).
     void setPosition(QPoint topLeft);
+
+    /// Where the character's windows are and are about to be, screen pixels:
+    /// its window here and at the end of its glide and of `waitingTargets`
+    /// (places it has been asked to move to), and its balloon while it speaks.
+    QList<QRect> screenAreas(const std::vector<QPoint>& waitingTargets) const;
 
     CharacterWindow& window() { return *window_; }
     SpeechBalloon& balloon() { return *balloon_; }

@@ -64,6 +64,15 @@ bool RequestQueue::holds(Request::Kind kind) const
         || std::any_of(waiting_.begin(), waiting_.end(), [kind](const Request& r) { return r.kind == kind; });
 }
 
+std::vector<QPoint> RequestQueue::waitingTargets() const
+{
+    std::vector<QPoint> targets;
+    for (const Request& r : waiting_)
+        if (r.kind == Request::Kind::MoveTo)
+            targets.push_back(r.target);
+    return targets;
+}
+
 void RequestQueue::scheduleNext()
 {
     if (scheduled_ || running_ || waiting_.empty())

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace patchwell::assistant {
 
@@ -32,6 +33,8 @@ public:
     /// Whether a request of this kind is running or waiting.
     bool holds(Request::Kind kind) const;
     const std::optional<Request>& running() const { return running_; }
+    /// The places of the MoveTo requests that wait, in order.
+    std::vector<QPoint> waitingTargets() const;
 
 signals:
     void started(const patchwell::assistant::Request& request);
