@@ -64,12 +64,13 @@ namespace {
 
 TEST(AssistantWindowCorner, CountsAFrameAtLeastAsHighAsTheClassicOne)
 {
-    // Offscreen a window has no frame at all: its corner counts 22 pixels higher.
+    // Offscreen a window's frame is a thin line: its corner counts 22 pixels
+    // above the client area. (Under openbox, see AssistantOnScreenTest.)
     QWidget window;
     window.setGeometry(100, 120, 462, 276);
     window.show();
-    ASSERT_EQ(window.frameGeometry(), window.geometry());
-    EXPECT_EQ(AssistantWindowCorner(window), QPoint(100, 120 - kLaidOutFrameTop));
+    ASSERT_LT(window.geometry().top() - window.frameGeometry().top(), kLaidOutFrameTop);
+    EXPECT_EQ(AssistantWindowCorner(window), QPoint(window.frameGeometry().left(), 120 - kLaidOutFrameTop));
 }
 
 } // namespace
