@@ -7,7 +7,9 @@
 #include "transfer/TransferProgress.h"
 #include "wizard/frmPatchwell.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QPushButton>
 
 using namespace patchwell;
@@ -43,8 +45,11 @@ void runTransferTour(Tour& tour)
     form.lblInfo2->setText(QStringLiteral("This text lies under the transfer frame."));
     form.lblEnd->setText(QStringLiteral("Please wait while the update is downloaded."));
     form.cmdInstall->hide();
-    form.move(280, 240);
     form.show();
+    // Centred on the screen, as the start-up places it.
+    QRect frame = form.frameGeometry();
+    frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    form.move(frame.topLeft());
     form.frmTransfert->show();
     tour.wait(300);
 
