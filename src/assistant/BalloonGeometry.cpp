@@ -6,6 +6,9 @@ namespace patchwell::assistant {
 
 namespace {
 
+/// The balloon's window around its box and tail, for the outline's edge.
+constexpr int kEdgeRoom = 2;
+
 int clampInto(int value, int low, int high)
 {
     return high < low ? low : std::clamp(value, low, high);
@@ -94,8 +97,10 @@ QPainterPath BalloonShape::outline() const
     return box.united(pointer).simplified();
 }
 
-BalloonShape placeBalloon(QSize bodySize, const QRect& character, QPoint mouth, const QRect& screen)
+BalloonShape placeBalloon(QSize bodySize, const QRect& character, QPoint mouth, const QRect& wholeScreen)
 {
+    // The window reaches kEdgeRoom past the box on every side: the box keeps that far from the edges.
+    const QRect screen = wholeScreen.adjusted(kEdgeRoom, kEdgeRoom, -kEdgeRoom, -kEdgeRoom);
     const BalloonSide order[] = {BalloonSide::Above, BalloonSide::Right, BalloonSide::Left, BalloonSide::Below};
     BalloonSide chosen = BalloonSide::Above;
     Candidate c = candidate(chosen, bodySize, character, mouth, screen);
@@ -121,7 +126,7 @@ BalloonShape placeBalloon(QSize bodySize, const QRect& character, QPoint mouth, 
     shape.side = chosen;
     QRect window = c.body.united(QRect(c.tip, QSize(1, 1)));
     // Room for the outline's anti-aliased edge and the tail's base.
-    window.adjust(-2, -2, 2, 2);
+    window.adjust(-kEdgeRoom, -kEdgeRoom, kEdgeRoom, kEdgeRoom);
     shape.window = window;
     const QPointF origin = window.topLeft();
     shape.body = QRectF(c.body).translated(-origin);

@@ -41,6 +41,7 @@ TEST(BalloonGeometry, GoesAboveElseRightLeftOrBelowAndStaysOnScreen)
         EXPECT_EQ(int(shape.side), int(c.side)) << c.where;
         const QRect body = shape.body.translated(shape.window.topLeft()).toRect();
         EXPECT_TRUE(kScreen.contains(body)) << c.where;
+        EXPECT_TRUE(kScreen.contains(shape.window)) << c.where << ": the whole window, edge and all";
         EXPECT_EQ(body.size(), kBody) << c.where;
         // The tail starts on the box and its tip reaches the character's art.
         const QPointF tip = shape.tail.last() + shape.window.topLeft();
@@ -54,7 +55,7 @@ TEST(BalloonGeometry, WithRoomNowhereItIsPushedOntoTheScreen)
 {
     const QRect small(0, 0, 300, 200);
     const BalloonShape shape = placeBalloon(kBody, QRect(20, 20, 260, 160), QPoint(150, 100), small);
-    EXPECT_TRUE(small.contains(shape.body.translated(shape.window.topLeft()).toRect()));
+    EXPECT_TRUE(small.contains(shape.window));
 }
 
 TEST(SpeechBalloon, FitsTheLongestSpeechWithoutScrollingAndCapsLongerOnes)
