@@ -18,7 +18,9 @@ shot() {
 }
 
 start() { # start PACE: runs the program in the background
-  WINDIR=$install/Windows PATCHWELL_ASSISTANT_PACE=$1 "$install/Patchwell/patchwell" >/dev/null 2>&1 &
+  # As on a Plasma desktop, whose icon theme (Breeze) gives the message boxes their icons.
+  XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 \
+    WINDIR=$install/Windows PATCHWELL_ASSISTANT_PACE=$1 "$install/Patchwell/patchwell" >/dev/null 2>&1 &
   program=$!
 }
 
@@ -42,9 +44,12 @@ press() { # press KEY in the wizard's window
   xdotool windowactivate --sync "$id" key --clearmodifiers "$1"
 }
 
-assistant_hidden() { # waits until the assistant has left the screen
+assistant_hidden() { # waits until the assistant has left the screen and the page goes on
   for _ in $(seq 1 300); do
-    xdotool search --onlyvisible --name '^Assistant$' >/dev/null 2>&1 || return 0
+    if ! xdotool search --onlyvisible --name '^Assistant$' >/dev/null 2>&1; then
+      sleep 1 # the window goes a moment before the character's Hide ends
+      return 0
+    fi
     sleep 0.2
   done
   echo "tour: the assistant is still on the screen" >&2
