@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 /// The assistant: an animated wizard character that shows itself beside the main
@@ -92,6 +95,11 @@ public:
     void Stop(const AssistantRequest& request);
     /// Ends the request now running and drops every queued one.
     void StopAll();
+
+    /// Gives the areas on the screen (screen pixels, asked each time a speech
+    /// begins) that the speech balloon leaves free where the screen has room:
+    /// a window's heading and the buttons that the speech names.
+    void SetBalloonKeepClear(std::function<QList<QRect>()> areas);
 
     /// True from Show() being issued until a queued Hide() has been carried out.
     bool Visible() const;

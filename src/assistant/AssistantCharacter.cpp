@@ -94,6 +94,11 @@ void AssistantCharacter::StopAll()
     d->queue.stopAll();
 }
 
+void AssistantCharacter::SetBalloonKeepClear(std::function<QList<QRect>()> areas)
+{
+    d->stage.setBalloonKeepClear(std::move(areas));
+}
+
 bool AssistantCharacter::Visible() const
 {
     return d->stage.shown() || d->queue.holds(Request::Kind::Show);

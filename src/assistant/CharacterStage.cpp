@@ -428,7 +428,7 @@ void CharacterStage::placeBalloon()
     const QPoint origin = position();
     const QRect art = (artBounds_.isValid() ? artBounds_ : QRect(QPoint(0, 0), model_->window)).translated(origin);
     const QPoint mouth = origin + model_->toWindow(model_->mouth).toPoint();
-    balloon_->placeBeside(art, mouth);
+    balloon_->placeBeside(art, mouth, balloonKeepClear_ ? balloonKeepClear_() : QList<QRect>());
 }
 
 } // namespace patchwell::assistant

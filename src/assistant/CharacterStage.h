@@ -33,6 +33,8 @@ public:
 
     void perform(const Request& request) override;
     void interrupt() override;
+    /// Gives the areas on the screen that the balloon leaves free where it can.
+    void setBalloonKeepClear(std::function<QList<QRect>()> areas) { balloonKeepClear_ = std::move(areas); }
     /// Tells whether requests wait, so that a looping animation knows to end.
     void setWaitingCheck(std::function<bool()> waiting) { waiting_ = std::move(waiting); }
 
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<SpeechBalloon> balloon_;
     AssistantVoice* voice_ = nullptr;
     std::function<bool()> waiting_;
+    std::function<QList<QRect>()> balloonKeepClear_;
 
     QTimer timer_;
     QElapsedTimer clock_;

@@ -91,13 +91,13 @@ void SpeechBalloon::reveal(int characters)
     update();
 }
 
-void SpeechBalloon::placeBeside(const QRect& character, QPoint mouth)
+void SpeechBalloon::placeBeside(const QRect& character, QPoint mouth, const QList<QRect>& keepClear)
 {
     QScreen* screen = QGuiApplication::screenAt(mouth);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    shape_ = placeBalloon(bodySizeFor(text_), character, mouth, area);
+    shape_ = placeBalloon(bodySizeFor(text_), character, mouth, area, keepClear);
     setGeometry(shape_.window);
 
     // The outline at the screen's own resolution, so that its curves stay smooth when scaled.

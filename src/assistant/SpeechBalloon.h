@@ -21,8 +21,9 @@ public:
     /// Shows the first `characters` characters of the text.
     void reveal(int characters);
     /// Places the balloon beside the character's art (`character`) and mouth,
-    /// both screen pixels, on the screen that holds the mouth.
-    void placeBeside(const QRect& character, QPoint mouth);
+    /// both screen pixels, on the screen that holds the mouth, leaving the
+    /// `keepClear` areas free where it can (see placeBalloon).
+    void placeBeside(const QRect& character, QPoint mouth, const QList<QRect>& keepClear = {});
 
     QString text() const { return text_; }
     QString revealedText() const { return text_.left(revealed_); }

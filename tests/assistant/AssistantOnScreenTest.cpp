@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -151,6 +152,49 @@ protected:
     QStringList finished;
     std::unique_ptr<frmPatchwell> form;
 };
+
+TEST_F(AssistantOnScreen, TheBalloonLeavesTheHeadingAndTheNamedButtonFree)
+{
+    // The page's heading and the buttons that the speeches name, as the main window gives them.
+    frmPatchwell& f = *form;
+    merlin->SetBalloonKeepClear(
+        [&f] { return QList<QRect>{onScreen(f.lblCaption), onScreen(f.cmdNext), onScreen(f.cmdInstall)}; });
+    const QString greeting = "I'm your Quorvane Update Wizard. I will check the Internet for any updates to Quorvane "
+                             ". . .  You must have a connection to the Internet configured and working to retrieve "
+                             "any updates properly.";
+    const QString install = "Click 'Install', to install the Version 3.30 Update.  Version 3.30 was downloaded  13 "
+                            "Dec 2026 at 3:05 am and, you last checked for an update on 13 Dec 2026 at 3:05 am.";
+    const QString connect = "You are currently using Quorvane Version 3.25.  I will now connect to the Quorvane "
+                            "Update Server. If you are not connected, I will automatically connect to the Internet "
+                            "for you.";
+    const std::vector<Place> all = places();
+    const QString speeches[] = {greeting, "Click Next to Continue . . .", install, connect};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(all[i].what);
+        ASSERT_NE(showAt(all[i].topLeft), nullptr);
+        AssistantControl::SetPace(0.5);
+        finished.clear();
+        merlin->Speak(speeches[i]);
+        assistant::SpeechBalloon* balloon = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<assistant::SpeechBalloon*>(w); b && b->isVisible())
+                    balloon = b;
+            return balloon != nullptr;
+        }));
+        const QRect body = balloon->shape().body.translated(balloon->geometry().topLeft()).toAlignedRect();
+        for (const QWidget* kept : {static_cast<QWidget*>(f.lblCaption), static_cast<QWidget*>(f.cmdNext),
+                                    static_cast<QWidget*>(f.cmdInstall)})
+            EXPECT_FALSE(body.intersects(onScreen(kept)))
+                << kept->objectName().toStdString() << ": the balloon's box at " << body.x() << "," << body.y() << " "
+                << body.width() << "x" << body.height() << " on the side " << int(balloon->shape().side)
+                << ", the character at " << merlin->Left() << "," << merlin->Top();
+        EXPECT_TRUE(screen().contains(balloon->geometry()));
+        merlin->StopAll();
+        AssistantControl::SetPace(0);
+        hide();
+    }
+}
 
 #if PATCHWELL_TEST_SCALE == 1
 

@@ -51,6 +51,31 @@ TEST(BalloonGeometry, GoesAboveElseRightLeftOrBelowAndStaysOnScreen)
     }
 }
 
+TEST(BalloonGeometry, PassesOverASideThatWouldCoverAnAreaToKeepClear)
+{
+    const QRect character = characterAt(500, 400);
+    const QRect heading(300, 330, 500, 40); // a window's heading, just above the character
+    const BalloonShape free = placeBalloon(kBody, character, mouthOf(character), kScreen);
+    ASSERT_EQ(int(free.side), int(BalloonSide::Above));
+    ASSERT_TRUE(free.body.translated(free.window.topLeft()).toRect().intersects(heading));
+
+    const BalloonShape shape = placeBalloon(kBody, character, mouthOf(character), kScreen, {heading});
+    EXPECT_EQ(int(shape.side), int(BalloonSide::Right));
+    EXPECT_FALSE(shape.body.translated(shape.window.topLeft()).toRect().intersects(heading));
+
+    // Beside the character, the box slides up or down off an area rather than cover it.
+    const QRect button(640, 510, 90, 25);
+    const BalloonShape slid = placeBalloon(kBody, character, mouthOf(character), kScreen, {heading, button});
+    EXPECT_EQ(int(slid.side), int(BalloonSide::Right));
+    const QRect slidBody = slid.body.translated(slid.window.topLeft()).toRect();
+    EXPECT_FALSE(slidBody.intersects(heading) || slidBody.intersects(button));
+    EXPECT_TRUE(kScreen.contains(slid.window));
+
+    // Where every side would cover it, the balloon goes where it would without it.
+    const BalloonShape anyway = placeBalloon(kBody, character, mouthOf(character), kScreen, {kScreen});
+    EXPECT_EQ(int(anyway.side), int(BalloonSide::Above));
+}
+
 TEST(BalloonGeometry, WithRoomNowhereItIsPushedOntoTheScreen)
 {
     const QRect small(0, 0, 300, 200);
