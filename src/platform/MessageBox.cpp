@@ -50,15 +50,7 @@ private:
             return;
         if (layout() != nullptr)
             layout()->activate();
-        // The frame that the window manager will add, as it drew it for the
-        // window the box belongs to.
-        const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : QApplication::activeWindow();
-        QMargins frame;
-        if (owner != nullptr && owner->isVisible()) {
-            const QRect outer = owner->frameGeometry(), inner = owner->geometry();
-            frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                             outer.bottom() - inner.bottom());
-        }
+        const QMargins frame = expectedFrame();
         const QRect client(pos() + QPoint(frame.left(), frame.top()), size());
         const QRect box = client.marginsAdded(frame);
         QRect buttonRow;
@@ -71,6 +63,27 @@ private:
         const QPoint placed = PlaceClearOf(box, buttonRow.translated(client.topLeft()), areas, area);
         if (placed != box.topLeft())
             move(placed);
+    }
+
+    /// The frame that the window manager will add to the box, as it drew it
+    /// for the window the box belongs to, else for any framed window shown.
+    QMargins expectedFrame() const
+    {
+        std::vector<const QWidget*> owners;
+        if (parentWidget() != nullptr)
+            owners.push_back(parentWidget()->window());
+        owners.push_back(QApplication::activeWindow());
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            owners.push_back(w);
+        for (const QWidget* owner : owners) {
+            if (owner == nullptr || owner == this || !owner->isVisible())
+                continue;
+            const QRect outer = owner->frameGeometry(), inner = owner->geometry();
+            if (outer != inner)
+                return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                                outer.bottom() - inner.bottom());
+        }
+        return {};
     }
 };
 
@@ -168,9 +181,8 @@ int showRealBox(const MessageBoxRequest& request)
     box.setTextFormat(Qt::PlainText);
     if (const std::optional<QFont>& font = fontSlot())
         box.setFont(*font);
-    if (const std::optional<IconChoice> choice = iconChoiceFor(request.icon())) {
+    if (const std::optional<IconChoice> choice = iconChoiceFor(request.icon()))
         box.setIconPixmap(iconPixmap(*choice, box));
-    }
     for (const ButtonChoice& choice : choices)
         box.addButton(choice.button);
     // A default beyond the buttons there are leaves the first one the default.

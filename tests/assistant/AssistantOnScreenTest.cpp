@@ -182,14 +182,15 @@ TEST_F(AssistantOnScreen, TheBalloonLeavesTheHeadingAndTheNamedButtonFree)
                     balloon = b;
             return balloon != nullptr;
         }));
-        const QRect body = balloon->shape().body.translated(balloon->geometry().topLeft()).toAlignedRect();
+        ASSERT_TRUE(WaitUntil([&] { return onX11(balloon) == balloon->shape().window; })) << "placed as laid out";
+        const QRect body = balloon->shape().body.translated(balloon->shape().window.topLeft()).toAlignedRect();
         for (const QWidget* kept : {static_cast<QWidget*>(f.lblCaption), static_cast<QWidget*>(f.cmdNext),
                                     static_cast<QWidget*>(f.cmdInstall)})
             EXPECT_FALSE(body.intersects(onScreen(kept)))
                 << kept->objectName().toStdString() << ": the balloon's box at " << body.x() << "," << body.y() << " "
                 << body.width() << "x" << body.height() << " on the side " << int(balloon->shape().side)
                 << ", the character at " << merlin->Left() << "," << merlin->Top();
-        EXPECT_TRUE(screen().contains(balloon->geometry()));
+        EXPECT_TRUE(screen().contains(onX11(balloon)));
         merlin->StopAll();
         AssistantControl::SetPace(0);
         hide();
@@ -286,7 +287,7 @@ TEST_F(AssistantOnScreen, AtEveryPlaceItIsDrawnForTheScaledScreenAndStaysOnIt)
                 balloon = b;
         return balloon != nullptr;
     }));
-    EXPECT_TRUE(screen().contains(balloon->geometry()));
+    EXPECT_TRUE(screen().contains(onX11(balloon)));
     EXPECT_EQ(balloon->shapeRatio(), ratio);
     EXPECT_EQ(balloon->devicePixelRatioF(), ratio);
     merlin->StopAll();
