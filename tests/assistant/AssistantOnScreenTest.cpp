@@ -110,8 +110,12 @@ protected:
         merlin->Show();
         EXPECT_TRUE(WaitUntil([&] { return finished.contains("Show"); }));
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<assistant::CharacterWindow*>(w); window && window->isVisible())
+            if (auto* window = qobject_cast<assistant::CharacterWindow*>(w); window && window->isVisible()) {
+                // Let the window manager map it where it was put; the checks that follow say if it did not.
+                static_cast<void>(WaitUntil(
+                    [&] { return onX11(window) == QRect(QPoint(merlin->Left(), merlin->Top()), window->size()); }, 3000));
                 return window;
+            }
         ADD_FAILURE() << "no character window shown";
         return nullptr;
     }
