@@ -111,7 +111,7 @@ CharacterStage::CharacterStage(std::shared_ptr<const CharacterModel> model, QObj
     });
     clock_.start();
     position_ = defaultPosition(model_->window);
-    window_->move(position());
+    window_->place(position());
     lastPose_ = model_->restPose();
 }
 
@@ -131,7 +131,7 @@ void CharacterStage::setPosition(QPoint topLeft)
     position_ = keptOnScreen(topLeft, model_->window);
     if (doing_ == Doing::Glide) // a new place ends the glide's journey there
         glideFrom_ = glideTo_ = position_;
-    window_->move(position());
+    window_->place(position());
     if (balloon_->isVisible())
         placeBalloon();
 }
@@ -269,7 +269,7 @@ void CharacterStage::tick()
         t_ += step;
         const double u = std::min(1.0, t_ / glideLength_);
         position_ = glideFrom_ + (glideTo_ - glideFrom_) * ease(Ease::InOut, u);
-        window_->move(position());
+        window_->place(position());
         finished = u >= 1;
         break;
     }

@@ -53,3 +53,19 @@ void CharacterWindow::paintEvent(QPaintEvent*)
 }
 
 } // namespace patchwell::assistant
+
+namespace patchwell::assistant {
+
+void CharacterWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    keeper_.check(this);
+}
+
+void CharacterWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    keeper_.check(this);
+}
+
+} // namespace patchwell::assistant

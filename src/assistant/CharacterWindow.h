@@ -1,5 +1,7 @@
 #pragma once
 
+#include "assistant/AssistantWindow.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -21,6 +23,8 @@ public:
     /// Whether the character is meant to be on screen; while it is, the window
     /// shows whenever its frame has anything in it.
     void setOnScreen(bool onScreen);
+    /// Moves the window's top-left corner to `topLeft`, screen pixels, and keeps it there.
+    void place(QPoint topLeft) { keeper_.place(this, topLeft); }
 
     /// The frame shown, at the screen's device pixel ratio.
     const QImage& frame() const { return frame_; }
@@ -29,12 +33,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showOrHide();
 
     QImage frame_;
     QRegion shape_;
+    PlaceKeeper keeper_;
     bool onScreen_ = false;
     bool empty_ = true;
 };

@@ -98,7 +98,8 @@ void SpeechBalloon::placeBeside(const QRect& character, QPoint mouth, const QLis
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     shape_ = placeBalloon(bodySizeFor(text_), character, mouth, area, keepClear);
-    setGeometry(shape_.window);
+    resize(shape_.window.size());
+    keeper_.place(this, shape_.window.topLeft());
 
     // The outline at the screen's own resolution, so that its curves stay smooth when scaled.
     const double ratio = screen ? screen->devicePixelRatio() : 1.0;
@@ -114,6 +115,18 @@ void SpeechBalloon::placeBeside(const QRect& character, QPoint mouth, const QLis
     shapeRatio_ = ratio;
     SetWindowShape(this, shapeRegion_, ratio);
     update();
+}
+
+void SpeechBalloon::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    keeper_.check(this);
+}
+
+void SpeechBalloon::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    keeper_.check(this);
 }
 
 void SpeechBalloon::paintEvent(QPaintEvent*)

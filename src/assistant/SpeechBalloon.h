@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/AssistantWindow.h"
 #include "assistant/BalloonGeometry.h"
 
 #include <QFont>
@@ -42,6 +43,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QFont font_;
@@ -50,6 +53,7 @@ private:
     BalloonShape shape_;
     QRegion shapeRegion_;
     double shapeRatio_ = 1;
+    PlaceKeeper keeper_;
 };
 
 } // namespace patchwell::assistant

@@ -113,7 +113,11 @@ protected:
             if (auto* window = qobject_cast<assistant::CharacterWindow*>(w); window && window->isVisible()) {
                 // Let the window manager map it where it was put; the checks that follow say if it did not.
                 static_cast<void>(WaitUntil(
-                    [&] { return onX11(window) == QRect(QPoint(merlin->Left(), merlin->Top()), window->size()); }, 3000));
+                    [&] {
+                        return viewable(window)
+                            && onX11(window) == QRect(QPoint(merlin->Left(), merlin->Top()), window->size());
+                    },
+                    10000));
                 return window;
             }
         ADD_FAILURE() << "no character window shown";
@@ -127,6 +131,17 @@ protected:
     }
 
     static QRect onScreen(const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
+
+    /// Whether the X server shows the window (mapped, and its parents too).
+    static bool viewable(const QWidget* window)
+    {
+        xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, xcb_window_t(window->winId())), nullptr);
+        const bool shown = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return shown;
+    }
 
     /// Where the X server has a top-level window, in logical pixels. (Qt's own
     /// idea of a frameless window's place can lag behind a reparenting window
