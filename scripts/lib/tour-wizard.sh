@@ -18,7 +18,9 @@ shot() {
 }
 
 start() { # start PACE: runs the program in the background
-  WINDIR=$install/Windows PATCHWELL_ASSISTANT_PACE=$1 "$install/Patchwell/patchwell" >/dev/null 2>&1 &
+  # As on a Plasma desktop, whose icon theme (Breeze) gives the message boxes their icons.
+  XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 \
+    WINDIR=$install/Windows PATCHWELL_ASSISTANT_PACE=$1 "$install/Patchwell/patchwell" >/dev/null 2>&1 &
   program=$!
 }
 
@@ -42,9 +44,38 @@ press() { # press KEY in the wizard's window
   xdotool windowactivate --sync "$id" key --clearmodifiers "$1"
 }
 
-make_sample_installation "$install"
+assistant_hidden() { # waits until the assistant has left the screen and the page goes on
+  for _ in $(seq 1 300); do
+    if ! xdotool search --onlyvisible --name '^Assistant$' >/dev/null 2>&1; then
+      sleep 1 # the window goes a moment before the character's Hide ends
+      return 0
+    fi
+    sleep 0.2
+  done
+  echo "tour: the assistant is still on the screen" >&2
+  return 1
+}
 
-# First run: no user settings yet, so the defaults are copied and the user is told.
+waiting_update() { # a downloaded update 3.30 waits; with its file unless told "missing"
+  mkdir -p "$install/Quorvane/Data/Updates"
+  printf '[Version]\r\nVersion=3.30\r\nPATH=~~/Updates/QuorvaneUpdate.run\r\nLastChecked=%s\r\n' \
+    "$(LC_ALL=C date '+%-d %b %Y at %-I:%M %P')" > "$install/Quorvane/Data/Version.ini"
+  rm -f "$install/Quorvane/Data/Updates/QuorvaneUpdate.run"
+  if [ "${1:-}" != missing ]; then
+    printf '#!/bin/sh\necho updating\n' > "$install/Quorvane/Data/Updates/QuorvaneUpdate.run"
+    chmod +x "$install/Quorvane/Data/Updates/QuorvaneUpdate.run"
+  fi
+}
+
+make_sample_installation "$install"
+waiting_update
+# The running product, which refuses to close: the hand-off will ask the user.
+"$PATCHWELL_BIN/product-standin" --ignore-close >/dev/null 2>&1 &
+product=$!
+sleep 1
+
+# First run, at the natural pace: no user settings yet, so the defaults are
+# copied and the user is told.
 start 1
 window_shown "Patchwell"
 sleep 1
@@ -56,9 +87,28 @@ sleep 4
 shot wizard-page1-speaking
 sleep 8
 shot wizard-page1-speaking-later
-stop
+assistant_hidden
+# Page 2 with the downloaded update: he reads it out beside Install.
+press alt+n
+sleep 8
+shot wizard-page2-install-speech
+assistant_hidden
+# Install: the product refuses to close, and the box asks the user to close it.
+press alt+i
+for _ in $(seq 1 150); do
+  xdotool search --onlyvisible --name '^Patchwell$' >/dev/null 2>&1 && break
+  sleep 0.2
+done
+window_shown '^Patchwell$'
+sleep 2
+shot wizard-unable-to-close
+xdotool key Escape
+wait "$program" 2>/dev/null || true
+kill "$product" 2>/dev/null || true
+wait "$product" 2>/dev/null || true
 
 # Page 2 with nothing waiting (quick assistant).
+rm -f "$install/Quorvane/Data/Version.ini"
 start 0
 window_shown "Quorvane Patchwell"
 sleep 2
@@ -69,11 +119,7 @@ shot wizard-page2-nothing-waiting
 stop
 
 # Page 2 with a downloaded update waiting, first with its file, then without it.
-mkdir -p "$install/Quorvane/Data/Updates"
-printf '#!/bin/sh\necho updating\n' > "$install/Quorvane/Data/Updates/QuorvaneUpdate.run"
-chmod +x "$install/Quorvane/Data/Updates/QuorvaneUpdate.run"
-printf '[Version]\r\nVersion=3.30\r\nPATH=~~/Updates/QuorvaneUpdate.run\r\nLastChecked=%s\r\n' \
-  "$(LC_ALL=C date '+%-d %b %Y at %-I:%M %P')" > "$install/Quorvane/Data/Version.ini"
+waiting_update
 start 0
 window_shown "Quorvane Patchwell"
 sleep 2
@@ -81,7 +127,7 @@ press alt+n
 sleep 2
 shot wizard-page2-update-waiting
 stop
-rm "$install/Quorvane/Data/Updates/QuorvaneUpdate.run"
+waiting_update missing
 start 0
 window_shown "Quorvane Patchwell"
 sleep 2

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 /// The assistant: an animated wizard character that shows itself beside the main
@@ -22,6 +25,12 @@ struct CharacterModel;
 }
 
 class AssistantCharacter;
+
+/// One request issued to a character (a Show, Play, Speak, MoveTo or Hide), to
+/// be named when it is stopped. A default one names no request.
+struct AssistantRequest {
+    quint64 id = 0;
+};
 
 class AssistantControl : public QObject {
     Q_OBJECT
@@ -53,33 +62,44 @@ public:
     ~AssistantCharacter() override;
 
     /// The character's left and top edge in screen pixels (its window's corner).
-    /// Setting them moves the character at once; reading them during a glide
-    /// gives where it is now.
+    /// Setting them moves the character at once, as near to that place as keeps
+    /// its window wholly on the screen; reading them gives where it is now, also
+    /// during a glide.
     int Left() const;
     int Top() const;
     void SetLeft(int left);
     void SetTop(int top);
 
     /// Queue the character's appearing (with its animation) and disappearing.
-    void Show();
-    void Hide();
+    /// Every request returns the request it queued.
+    AssistantRequest Show();
+    AssistantRequest Hide();
     /// Plays the named animation (any letter case); an unknown name is ignored
     /// and the queue goes on, and so is any animation while the character is hidden.
-    void Play(const QString& animation);
+    /// A looping animation ("Searching") repeats until it is stopped or
+    /// another request waits behind it.
+    AssistantRequest Play(const QString& animation);
     /// Prepares an animation (type "Animation") so that it plays without delay.
     /// A loaded character already holds all of its animations, so there is
     /// nothing to fetch: this does nothing and is not queued.
     void Get(const QString& type, const QString& name);
     /// Shows `text` in a speech balloon beside the character, a word at a time,
     /// and speaks it where a voice is installed.
-    void Speak(const QString& text);
+    AssistantRequest Speak(const QString& text);
     /// Glides to (x, y), screen pixels, at the default speed (a hidden
     /// character moves there at once).
-    void MoveTo(int x, int y);
-    /// Ends the request now running; the queue goes on.
-    void Stop();
+    AssistantRequest MoveTo(int x, int y);
+    /// Ends `request`: at once if it is running, and if it still waits it is
+    /// dropped and never runs. A request that is done is left alone, and so is
+    /// whatever else runs or waits: the queue goes on.
+    void Stop(const AssistantRequest& request);
     /// Ends the request now running and drops every queued one.
     void StopAll();
+
+    /// Gives the areas on the screen (screen pixels, asked each time a speech
+    /// begins) that the speech balloon leaves free where the screen has room:
+    /// a window's heading and the buttons that the speech names.
+    void SetBalloonKeepClear(std::function<QList<QRect>()> areas);
 
     /// True from Show() being issued until a queued Hide() has been carried out.
     bool Visible() const;

@@ -3,6 +3,7 @@
 #include "assistant/CharacterModel.h"
 #include "assistant/CharacterStage.h"
 #include "assistant/RequestQueue.h"
+#include "platform/KeepClear.h"
 
 namespace patchwell {
 
@@ -28,6 +29,10 @@ AssistantCharacter::AssistantCharacter(std::shared_ptr<const assistant::Characte
             [this](const Request& request) { emit requestStarted(request.describe()); });
     connect(&d->queue, &assistant::RequestQueue::ended, this,
             [this](const Request& request) { emit requestFinished(request.describe()); });
+    // Message boxes keep clear of the character while it is shown, and of where it is going.
+    AddKeepClearAreas(this, [this] {
+        return Visible() ? d->stage.screenAreas(d->queue.waitingTargets()) : QList<QRect>();
+    });
 }
 
 AssistantCharacter::~AssistantCharacter() = default;
@@ -52,41 +57,46 @@ void AssistantCharacter::SetTop(int top)
     d->stage.setPosition(QPoint(Left(), top));
 }
 
-void AssistantCharacter::Show()
+AssistantRequest AssistantCharacter::Show()
 {
-    d->queue.add(Request::Kind::Show);
+    return {d->queue.add(Request::Kind::Show)};
 }
 
-void AssistantCharacter::Hide()
+AssistantRequest AssistantCharacter::Hide()
 {
-    d->queue.add(Request::Kind::Hide);
+    return {d->queue.add(Request::Kind::Hide)};
 }
 
-void AssistantCharacter::Play(const QString& animation)
+AssistantRequest AssistantCharacter::Play(const QString& animation)
 {
-    d->queue.add(Request::Kind::Play, animation);
+    return {d->queue.add(Request::Kind::Play, animation)};
 }
 
 void AssistantCharacter::Get(const QString&, const QString&) {}
 
-void AssistantCharacter::Speak(const QString& text)
+AssistantRequest AssistantCharacter::Speak(const QString& text)
 {
-    d->queue.add(Request::Kind::Speak, text);
+    return {d->queue.add(Request::Kind::Speak, text)};
 }
 
-void AssistantCharacter::MoveTo(int x, int y)
+AssistantRequest AssistantCharacter::MoveTo(int x, int y)
 {
-    d->queue.add(Request::Kind::MoveTo, {}, QPoint(x, y));
+    return {d->queue.add(Request::Kind::MoveTo, {}, QPoint(x, y))};
 }
 
-void AssistantCharacter::Stop()
+void AssistantCharacter::Stop(const AssistantRequest& request)
 {
-    d->queue.stop();
+    d->queue.stop(request.id);
 }
 
 void AssistantCharacter::StopAll()
 {
     d->queue.stopAll();
+}
+
+void AssistantCharacter::SetBalloonKeepClear(std::function<QList<QRect>()> areas)
+{
+    d->stage.setBalloonKeepClear(std::move(areas));
 }
 
 bool AssistantCharacter::Visible() const

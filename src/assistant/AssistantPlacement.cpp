@@ -1,5 +1,8 @@
 #include "assistant/AssistantPlacement.h"
 
+#include <QWidget>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -19,6 +22,13 @@ int AssistantPixel(double edgeTwips, int offset)
     if (whole >= double(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
     return int(whole);
+}
+
+QPoint AssistantWindowCorner(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return QPoint(frame.left(), std::min(frame.top(), client.top() - kLaidOutFrameTop));
 }
 
 int AssistantLeft(double windowLeftTwips, int dx)

@@ -16,3 +16,27 @@ void prepareAssistantWindow(QWidget* window, const QString& objectName)
 }
 
 } // namespace patchwell::assistant
+
+namespace patchwell::assistant {
+
+namespace {
+constexpr int kMostReturns = 3;
+}
+
+void PlaceKeeper::place(QWidget* window, QPoint topLeft)
+{
+    place_ = topLeft;
+    placed_ = true;
+    returns_ = 0;
+    window->move(topLeft);
+}
+
+void PlaceKeeper::check(QWidget* window)
+{
+    if (!placed_ || !window->isVisible() || window->pos() == place_ || returns_ >= kMostReturns)
+        return;
+    ++returns_;
+    window->move(place_);
+}
+
+} // namespace patchwell::assistant

@@ -1,10 +1,15 @@
 #include "assistant/BalloonGeometry.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace patchwell::assistant {
 
 namespace {
+
+/// The balloon's window around its box and tail, for the outline's edge.
+constexpr int kEdgeRoom = 2;
 
 int clampInto(int value, int low, int high)
 {
@@ -56,6 +61,43 @@ Candidate candidate(BalloonSide side, QSize size, const QRect& character, QPoint
     return c;
 }
 
+/// `body` slid along its side of the character (up or down beside it, across
+/// above or below it) as little as takes it off every area in `keepClear`,
+/// staying on the screen and level with the tail's tip; `body` itself when no
+/// such place is found.
+QRect slidClear(BalloonSide side, const QRect& body, QPoint tip, const QList<QRect>& keepClear, const QRect& screen)
+{
+    const bool upAndDown = side == BalloonSide::Left || side == BalloonSide::Right;
+    // The tail still meets the box square on: the box keeps the tip's line within its straight edge.
+    const int margin = int(kBalloonRadius) + kBalloonTailBase / 2;
+    const auto holdsTheTail = [&](const QRect& box) {
+        return upAndDown ? tip.y() >= box.top() + margin && tip.y() <= box.bottom() - margin
+                         : tip.x() >= box.left() + margin && tip.x() <= box.right() - margin;
+    };
+    const auto covers = [&](const QRect& box) {
+        return std::any_of(keepClear.begin(), keepClear.end(), [&](const QRect& r) { return box.intersects(r); });
+    };
+    if (!covers(body))
+        return body;
+    std::vector<int> moves;
+    for (const QRect& r : keepClear) {
+        if (upAndDown) {
+            moves.push_back(r.top() - 1 - body.bottom());
+            moves.push_back(r.bottom() + 1 - body.top());
+        } else {
+            moves.push_back(r.left() - 1 - body.right());
+            moves.push_back(r.right() + 1 - body.left());
+        }
+    }
+    std::sort(moves.begin(), moves.end(), [](int a, int b) { return std::abs(a) < std::abs(b); });
+    for (int move : moves) {
+        const QRect moved = upAndDown ? body.translated(0, move) : body.translated(move, 0);
+        if (screen.contains(moved) && !covers(moved) && holdsTheTail(moved))
+            return moved;
+    }
+    return body;
+}
+
 /// The tail's two base points on the box's edge facing the tip, kept clear of
 /// the rounded corners.
 QPolygonF tailFor(BalloonSide side, const QRectF& body, QPointF tip)
@@ -94,20 +136,34 @@ QPainterPath BalloonShape::outline() const
     return box.united(pointer).simplified();
 }
 
-BalloonShape placeBalloon(QSize bodySize, const QRect& character, QPoint mouth, const QRect& screen)
+BalloonShape placeBalloon(QSize bodySize, const QRect& character, QPoint mouth, const QRect& wholeScreen,
+                          const QList<QRect>& keepClear)
 {
+    // The window reaches kEdgeRoom past the box on every side: the box keeps that far from the edges.
+    const QRect screen = wholeScreen.adjusted(kEdgeRoom, kEdgeRoom, -kEdgeRoom, -kEdgeRoom);
     const BalloonSide order[] = {BalloonSide::Above, BalloonSide::Right, BalloonSide::Left, BalloonSide::Below};
     BalloonSide chosen = BalloonSide::Above;
     Candidate c = candidate(chosen, bodySize, character, mouth, screen);
     bool placed = false;
-    for (BalloonSide side : order) {
-        const Candidate option = candidate(side, bodySize, character, mouth, screen);
-        if (screen.contains(option.body)) {
-            chosen = side;
-            c = option;
-            placed = true;
-            break;
+    const auto coversNothing = [&](const QRect& body) {
+        return std::none_of(keepClear.begin(), keepClear.end(), [&](const QRect& r) { return body.intersects(r); });
+    };
+    // The first side where the whole box fits and covers nothing to keep clear (slid along the
+    // side as little as that takes), else the first where it fits.
+    for (const bool mindTheAreas : {true, false}) {
+        for (BalloonSide side : order) {
+            Candidate option = candidate(side, bodySize, character, mouth, screen);
+            if (mindTheAreas)
+                option.body = slidClear(side, option.body, option.tip, keepClear, screen);
+            if (screen.contains(option.body) && (!mindTheAreas || coversNothing(option.body))) {
+                chosen = side;
+                c = option;
+                placed = true;
+                break;
+            }
         }
+        if (placed || keepClear.isEmpty())
+            break;
     }
     if (!placed) {
         // Nowhere whole: above, pushed onto the screen, even over the character.
@@ -121,7 +177,7 @@ BalloonShape placeBalloon(QSize bodySize, const QRect& character, QPoint mouth, 
     shape.side = chosen;
     QRect window = c.body.united(QRect(c.tip, QSize(1, 1)));
     // Room for the outline's anti-aliased edge and the tail's base.
-    window.adjust(-2, -2, 2, 2);
+    window.adjust(-kEdgeRoom, -kEdgeRoom, kEdgeRoom, kEdgeRoom);
     shape.window = window;
     const QPointF origin = window.topLeft();
     shape.body = QRectF(c.body).translated(-origin);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRect>
@@ -27,10 +28,13 @@ inline constexpr int kBalloonTailBase = 16;
 inline constexpr int kBalloonGap = 2;       // between the tip and the character's art
 
 /// The balloon for a box of `bodySize` beside a character whose window is
-/// `character` and whose mouth is at `mouth` (both screen pixels), kept on
+/// `character` and whose mouth is at `mouth` (all screen pixels), kept on
 /// `screen`. It goes above the character if it fits there, else to its right,
-/// its left or below it, in that order; if it fits nowhere whole it goes above,
-/// pushed onto the screen.
-BalloonShape placeBalloon(QSize bodySize, const QRect& character, QPoint mouth, const QRect& screen);
+/// its left or below it, in that order, passing over any side where the box
+/// would cover one of `keepClear` (a caller's heading or buttons) while another
+/// side leaves them free; if it fits nowhere whole it goes above, pushed onto
+/// the screen.
+BalloonShape placeBalloon(QSize bodySize, const QRect& character, QPoint mouth, const QRect& screen,
+                          const QList<QRect>& keepClear = {});
 
 } // namespace patchwell::assistant

@@ -95,6 +95,16 @@ public:
                 || std::abs(m_.frame.y()) > kMaxFrameSide)
                 invalid(QStringLiteral("its frame is out of range"));
         }
+        m_.window = m_.frame.size();
+        if (root.contains("window")) {
+            const QPointF window = point(root.value("window"), QStringLiteral("its window"));
+            m_.window = QSize(int(window.x()), int(window.y()));
+            // The frame fills the window, scaled alike in both directions.
+            const double scaledHeight = m_.frame.height() * (window.x() / m_.frame.width());
+            if (window.x() < 16 || window.y() < 16 || window.x() > kMaxFrameSide || window.y() > kMaxFrameSide
+                || std::abs(scaledHeight - window.y()) > 1)
+                invalid(QStringLiteral("its window is out of range or not shaped like its frame"));
+        }
         m_.mouth = point(root.value("mouth"), QStringLiteral("its mouth")).toPoint();
 
         CharacterPart whole;

@@ -24,6 +24,9 @@ class QSvgRenderer;
 ///       "size": [160, 160],            size of the art in pixels; every piece of art covers all of it
 ///       "frame": [0, -20, 160, 180],   optional: the window's rectangle in art coordinates, when
 ///                                      the character needs room beyond its art (to jump, say)
+///       "window": [128, 128],          optional: the window's size in pixels on a plain (96-dpi)
+///                                      screen; the frame is scaled to fill it, the same in both
+///                                      directions. Without it the window is the frame's size.
 ///       "pivot": [80, 154],            the point the whole character turns and scales about
 ///       "mouth": [80, 78],             where speech comes from (the balloon's tail points near it)
 ///       "blink": ["eyesOpen", "eyesClosed"],   optional: parts swapped for a blink
@@ -60,6 +63,7 @@ struct CharacterModel {
     QString name;
     QSize size;                           // of the art
     QRect frame;                          // the window's rectangle in art coordinates
+    QSize window;                         // the window's size in pixels, before any screen scaling
     QPoint mouth;                         // in art coordinates
     /// parts[0] is the whole character; then the pieces of art in drawing order.
     std::vector<CharacterPart> parts;
@@ -69,6 +73,10 @@ struct CharacterModel {
 
     const Animation* animation(const QString& animationName) const;
     int partIndex(const QString& id) const;
+    /// Window pixels per art pixel.
+    double scale() const { return frame.width() > 0 ? double(window.width()) / frame.width() : 1; }
+    /// A point in art coordinates, in the window's pixels.
+    QPointF toWindow(QPointF art) const { return (art - QPointF(frame.topLeft())) * scale(); }
     /// Every part at rest.
     Pose restPose() const { return Pose(parts.size()); }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace patchwell::assistant {
 
@@ -46,11 +47,45 @@ double randomBlinkGap()
     return 2500 + QRandomGenerator::global()->bounded(3500);
 }
 
-QPoint defaultPosition(QSize frame)
+QPoint defaultPosition(QSize window)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    return area.bottomRight() - QPoint(frame.width() + 24, frame.height() + 48);
+    return area.bottomRight() - QPoint(window.width() + 24, window.height() + 48);
+}
+
+/// The screen that holds most of `rect`: the one under its centre, else the
+/// nearest one.
+const QScreen* screenFor(const QRect& rect)
+{
+    if (QScreen* under = QGuiApplication::screenAt(rect.center()))
+        return under;
+    const QScreen* nearest = QGuiApplication::primaryScreen();
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        const qint64 dx = std::max<qint64>({qint64(area.left()) - rect.center().x(), 0, qint64(rect.center().x()) - area.right()});
+        const qint64 dy = std::max<qint64>({qint64(area.top()) - rect.center().y(), 0, qint64(rect.center().y()) - area.bottom()});
+        if (dx * dx + dy * dy < best) {
+            best = dx * dx + dy * dy;
+            nearest = screen;
+        }
+    }
+    return nearest;
+}
+
+/// `topLeft` moved as little as needed for a window of `size` there to lie
+/// wholly on the screen's free area.
+QPointF keptOnScreen(QPointF topLeft, QSize size)
+{
+    const QRect wanted(QPoint(int(std::clamp(topLeft.x(), -1e9, 1e9)), int(std::clamp(topLeft.y(), -1e9, 1e9))), size);
+    const QScreen* screen = screenFor(wanted);
+    if (!screen)
+        return topLeft;
+    const QRect area = screen->availableGeometry();
+    const double right = std::max<double>(area.left(), area.left() + area.width() - size.width());
+    const double bottom = std::max<double>(area.top(), area.top() + area.height() - size.height());
+    return QPointF(std::clamp(topLeft.x(), double(area.left()), right), std::clamp(topLeft.y(), double(area.top()), bottom));
 }
 
 } // namespace
@@ -75,8 +110,8 @@ CharacterStage::CharacterStage(std::shared_ptr<const CharacterModel> model, QObj
         }
     });
     clock_.start();
-    position_ = defaultPosition(model_->frame.size());
-    window_->move(position());
+    position_ = defaultPosition(model_->window);
+    window_->place(position());
     lastPose_ = model_->restPose();
 }
 
@@ -93,12 +128,25 @@ QPoint CharacterStage::position() const
 
 void CharacterStage::setPosition(QPoint topLeft)
 {
-    position_ = topLeft;
+    position_ = keptOnScreen(topLeft, model_->window);
     if (doing_ == Doing::Glide) // a new place ends the glide's journey there
         glideFrom_ = glideTo_ = position_;
-    window_->move(position());
+    window_->place(position());
     if (balloon_->isVisible())
         placeBalloon();
+}
+
+QList<QRect> CharacterStage::screenAreas(const std::vector<QPoint>& waitingTargets) const
+{
+    const QSize size = model_->window;
+    QList<QRect> areas{QRect(position(), size)};
+    if (doing_ == Doing::Glide)
+        areas.append(QRect(glideTo_.toPoint(), size));
+    for (const QPoint& target : waitingTargets)
+        areas.append(QRect(keptOnScreen(target, size).toPoint(), size));
+    if (balloon_->isVisible())
+        areas.append(balloon_->geometry());
+    return areas;
 }
 
 void CharacterStage::perform(const Request& request)
@@ -138,7 +186,7 @@ void CharacterStage::perform(const Request& request)
         break;
     case Request::Kind::MoveTo:
         glideFrom_ = position_;
-        glideTo_ = request.target;
+        glideTo_ = keptOnScreen(request.target, model_->window);
         glideLength_ = glideDuration(std::hypot(glideTo_.x() - glideFrom_.x(), glideTo_.y() - glideFrom_.y()));
         if (shown_ && glideLength_ > 0) {
             doing_ = Doing::Glide;
@@ -221,7 +269,7 @@ void CharacterStage::tick()
         t_ += step;
         const double u = std::min(1.0, t_ / glideLength_);
         position_ = glideFrom_ + (glideTo_ - glideFrom_) * ease(Ease::InOut, u);
-        window_->move(position());
+        window_->place(position());
         finished = u >= 1;
         break;
     }
@@ -349,14 +397,19 @@ void CharacterStage::refresh()
     if (!shown_)
         return;
     const Pose pose = composePose();
-    if (rendered_ && pose == lastPose_)
+    // Drawn for the screen the window is on, at its device pixel ratio.
+    const double ratio = window_->devicePixelRatioF();
+    if (rendered_ && pose == lastPose_ && ratio == lastRatio_)
         return;
     lastPose_ = pose;
+    lastRatio_ = ratio;
     rendered_ = true;
-    const QImage solid = solidFrame(renderPose(*model_, pose));
+    const QImage solid = solidFrame(renderPose(*model_, pose, ratio));
     const QRegion shape = frameRegion(solid);
-    if (!shape.isEmpty())
-        artBounds_ = shape.boundingRect();
+    if (!shape.isEmpty()) {
+        const QRectF bounds = QRectF(shape.boundingRect());
+        artBounds_ = QRectF(bounds.topLeft() / ratio, bounds.size() / ratio).toAlignedRect();
+    }
     window_->setFrame(solid, shape);
 }
 
@@ -373,9 +426,9 @@ void CharacterStage::scheduleTick()
 void CharacterStage::placeBalloon()
 {
     const QPoint origin = position();
-    const QRect art = (artBounds_.isValid() ? artBounds_ : QRect(QPoint(0, 0), model_->frame.size())).translated(origin);
-    const QPoint mouth = origin + model_->mouth - model_->frame.topLeft();
-    balloon_->placeBeside(art, mouth);
+    const QRect art = (artBounds_.isValid() ? artBounds_ : QRect(QPoint(0, 0), model_->window)).translated(origin);
+    const QPoint mouth = origin + model_->toWindow(model_->mouth).toPoint();
+    balloon_->placeBeside(art, mouth, balloonKeepClear_ ? balloonKeepClear_() : QList<QRect>());
 }
 
 } // namespace patchwell::assistant

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace patchwell::assistant {
 
@@ -32,6 +33,8 @@ public:
 
     void perform(const Request& request) override;
     void interrupt() override;
+    /// Gives the areas on the screen that the balloon leaves free where it can.
+    void setBalloonKeepClear(std::function<QList<QRect>()> areas) { balloonKeepClear_ = std::move(areas); }
     /// Tells whether requests wait, so that a looping animation knows to end.
     void setWaitingCheck(std::function<bool()> waiting) { waiting_ = std::move(waiting); }
 
@@ -39,7 +42,14 @@ public:
     bool shown() const { return shown_; }
     /// The window's top-left corner, screen pixels.
     QPoint position() const;
+    /// Moves the window there, or as near as keeps it wholly on the screen
+    /// that holds it (a glide's end is kept on the screen the same way).
     void setPosition(QPoint topLeft);
+
+    /// Where the character's windows are and are about to be, screen pixels:
+    /// its window here and at the end of its glide and of `waitingTargets`
+    /// (places it has been asked to move to), and its balloon while it speaks.
+    QList<QRect> screenAreas(const std::vector<QPoint>& waitingTargets) const;
 
     CharacterWindow& window() { return *window_; }
     SpeechBalloon& balloon() { return *balloon_; }
@@ -67,6 +77,7 @@ private:
     std::unique_ptr<SpeechBalloon> balloon_;
     AssistantVoice* voice_ = nullptr;
     std::function<bool()> waiting_;
+    std::function<QList<QRect>()> balloonKeepClear_;
 
     QTimer timer_;
     QElapsedTimer clock_;
@@ -76,6 +87,7 @@ private:
     QPointF position_;
     QRect artBounds_;               // the drawn part of the last frame, window pixels
     Pose lastPose_;
+    double lastRatio_ = 1;
     bool rendered_ = false;
 
     Doing doing_ = Doing::Nothing;

@@ -2,6 +2,7 @@
 
 #include "assistant/AssistantWindow.h"
 #include "platform/TaskBar.h"
+#include "platform/WindowShape.h"
 
 #include <QPainter>
 
@@ -17,10 +18,13 @@ void CharacterWindow::setFrame(const QImage& solid, const QRegion& shape)
 {
     frame_ = solid;
     empty_ = shape.isEmpty();
-    if (size() != solid.size())
-        resize(solid.size());
-    if (!empty_)
-        setMask(shape);
+    const QSize logical = solid.deviceIndependentSize().toSize();
+    if (size() != logical)
+        resize(logical);
+    if (!empty_ && shape != shape_) {
+        shape_ = shape;
+        SetWindowShape(this, shape_, solid.devicePixelRatio());
+    }
     showOrHide();
     update();
 }
@@ -46,6 +50,22 @@ void CharacterWindow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, frame_);
+}
+
+} // namespace patchwell::assistant
+
+namespace patchwell::assistant {
+
+void CharacterWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    keeper_.check(this);
+}
+
+void CharacterWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    keeper_.check(this);
 }
 
 } // namespace patchwell::assistant

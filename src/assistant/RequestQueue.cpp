@@ -8,14 +8,28 @@ namespace patchwell::assistant {
 
 RequestQueue::RequestQueue(RequestPerformer& performer, QObject* parent) : QObject(parent), performer_(performer) {}
 
-void RequestQueue::add(Request::Kind kind, const QString& text, QPoint target)
+quint64 RequestQueue::add(Request::Kind kind, const QString& text, QPoint target)
 {
     waiting_.push_back(Request{++lastId_, kind, text, target});
     scheduleNext();
     emit changed();
+    return lastId_;
 }
 
-void RequestQueue::stop()
+void RequestQueue::stop(quint64 id)
+{
+    if (running_ && running_->id == id) {
+        stopRunning();
+        return;
+    }
+    const auto waiting = std::find_if(waiting_.begin(), waiting_.end(), [id](const Request& r) { return r.id == id; });
+    if (waiting == waiting_.end())
+        return;
+    waiting_.erase(waiting);
+    emit changed();
+}
+
+void RequestQueue::stopRunning()
 {
     if (!running_)
         return;
@@ -28,7 +42,7 @@ void RequestQueue::stopAll()
 {
     const bool dropped = !waiting_.empty();
     waiting_.clear();
-    stop();
+    stopRunning();
     if (dropped)
         emit changed();
 }
@@ -48,6 +62,15 @@ bool RequestQueue::holds(Request::Kind kind) const
 {
     return (running_ && running_->kind == kind)
         || std::any_of(waiting_.begin(), waiting_.end(), [kind](const Request& r) { return r.kind == kind; });
+}
+
+std::vector<QPoint> RequestQueue::waitingTargets() const
+{
+    std::vector<QPoint> targets;
+    for (const Request& r : waiting_)
+        if (r.kind == Request::Kind::MoveTo)
+            targets.push_back(r.target);
+    return targets;
 }
 
 void RequestQueue::scheduleNext()

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace patchwell::assistant {
 
@@ -17,9 +18,11 @@ class RequestQueue : public QObject {
 public:
     explicit RequestQueue(RequestPerformer& performer, QObject* parent = nullptr);
 
-    void add(Request::Kind kind, const QString& text = {}, QPoint target = {});
-    /// Ends the running request; the queue goes on.
-    void stop();
+    /// Queues a request; returns its id.
+    quint64 add(Request::Kind kind, const QString& text = {}, QPoint target = {});
+    /// Ends the request with this id: the running one is ended, a waiting one
+    /// dropped; one that is done or unknown is left alone. The queue goes on.
+    void stop(quint64 id);
     /// Ends the running request and drops every waiting one.
     void stopAll();
     /// The performer's report that request `id` is done. Stale ids are ignored.
@@ -30,6 +33,8 @@ public:
     /// Whether a request of this kind is running or waiting.
     bool holds(Request::Kind kind) const;
     const std::optional<Request>& running() const { return running_; }
+    /// The places of the MoveTo requests that wait, in order.
+    std::vector<QPoint> waitingTargets() const;
 
 signals:
     void started(const patchwell::assistant::Request& request);
@@ -38,6 +43,8 @@ signals:
     void changed();
 
 private:
+    /// Ends the running request.
+    void stopRunning();
     void scheduleNext();
     void startNext();
 

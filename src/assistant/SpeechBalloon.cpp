@@ -1,6 +1,7 @@
 #include "assistant/SpeechBalloon.h"
 
 #include "assistant/AssistantWindow.h"
+#include "platform/WindowShape.h"
 
 #include <QBitmap>
 #include <QGuiApplication>
@@ -90,24 +91,42 @@ void SpeechBalloon::reveal(int characters)
     update();
 }
 
-void SpeechBalloon::placeBeside(const QRect& character, QPoint mouth)
+void SpeechBalloon::placeBeside(const QRect& character, QPoint mouth, const QList<QRect>& keepClear)
 {
     QScreen* screen = QGuiApplication::screenAt(mouth);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    shape_ = placeBalloon(bodySizeFor(text_), character, mouth, area);
-    setGeometry(shape_.window);
+    shape_ = placeBalloon(bodySizeFor(text_), character, mouth, area, keepClear);
+    resize(shape_.window.size());
+    keeper_.place(this, shape_.window.topLeft());
 
-    QBitmap mask(shape_.window.size());
-    mask.fill(Qt::color0);
-    QPainter painter(&mask);
-    painter.setPen(QPen(Qt::color1, 2));
-    painter.setBrush(Qt::color1);
+    // The outline at the screen's own resolution, so that its curves stay smooth when scaled.
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    QImage outline(shape_.window.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    outline.fill(Qt::transparent);
+    QPainter painter(&outline);
+    painter.scale(ratio, ratio);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.setBrush(Qt::black);
     painter.drawPath(shape_.outline());
     painter.end();
-    setMask(mask);
+    shapeRegion_ = QRegion(QBitmap::fromImage(outline.createAlphaMask(Qt::MonoOnly | Qt::ThresholdAlphaDither)));
+    shapeRatio_ = ratio;
+    SetWindowShape(this, shapeRegion_, ratio);
     update();
+}
+
+void SpeechBalloon::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    keeper_.check(this);
+}
+
+void SpeechBalloon::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    keeper_.check(this);
 }
 
 void SpeechBalloon::paintEvent(QPaintEvent*)

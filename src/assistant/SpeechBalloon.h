@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/AssistantWindow.h"
 #include "assistant/BalloonGeometry.h"
 
 #include <QFont>
@@ -21,12 +22,16 @@ public:
     /// Shows the first `characters` characters of the text.
     void reveal(int characters);
     /// Places the balloon beside the character's art (`character`) and mouth,
-    /// both screen pixels, on the screen that holds the mouth.
-    void placeBeside(const QRect& character, QPoint mouth);
+    /// both screen pixels, on the screen that holds the mouth, leaving the
+    /// `keepClear` areas free where it can (see placeBalloon).
+    void placeBeside(const QRect& character, QPoint mouth, const QList<QRect>& keepClear = {});
 
     QString text() const { return text_; }
     QString revealedText() const { return text_.left(revealed_); }
     const BalloonShape& shape() const { return shape_; }
+    /// The window's outline in its device pixels, and their ratio to logical ones.
+    const QRegion& shapeRegion() const { return shapeRegion_; }
+    double shapeRatio() const { return shapeRatio_; }
     /// The box's size for this text: wrapped to the widest line allowed, as
     /// tall as its lines up to a limit, plus the padding.
     QSize bodySizeFor(const QString& text) const;
@@ -38,12 +43,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QFont font_;
     QString text_;
     int revealed_ = 0;
     BalloonShape shape_;
+    QRegion shapeRegion_;
+    double shapeRatio_ = 1;
+    PlaceKeeper keeper_;
 };
 
 } // namespace patchwell::assistant

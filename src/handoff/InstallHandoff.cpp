@@ -154,10 +154,11 @@ void InstallHandoff::cmdInstall_Click(HandoffProgram program)
 
         PlaceAssistant(character);
         character.Show();
-        character.Play(QStringLiteral("Searching"));
+        const AssistantRequest searching = character.Play(QStringLiteral("Searching"));
         for (int pause = 0; pause < kSearchPauses; ++pause)
             subPause();
-        character.Stop();
+        // The search ends here, whether it is playing or still waits behind the Show.
+        character.Stop(searching);
         if (Closing())
             return;
     }

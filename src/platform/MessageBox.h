@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QFont;
 class QWidget;
 
 /// The program's one message-box function. Every box the program shows goes
@@ -53,6 +54,14 @@ using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 /// Shows a modal message box and returns the button chosen. With no application
 /// object (a command-line tool) the text goes to standard error and the first
 /// button counts as chosen.
+///
+/// The box shows the prompt as plain text, in the font set by
+/// setMessageBoxFont(), with the icon of its kind from the desktop's icon
+/// theme (Qt's own where the theme has none), drawn for the screen's pixel
+/// ratio. It appears where Qt centres it unless that covers an area that boxes
+/// keep clear of (KeepClear.h): then it moves as little as takes it, or at
+/// least its buttons, clear, staying on its screen. Escape, or closing it,
+/// chooses Cancel, else No, else the first button.
 int MsgBox(const QString& prompt, int style, const QString& title);
 
 /// Routes every later MsgBox() call to `handler`; an empty handler restores the
@@ -61,5 +70,9 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
 /// The window that boxes are shown over; none by default.
 void setMessageBoxParent(QWidget* parent);
+
+/// The font of every later box: the program's interface font. Until it is set
+/// boxes use the application's font.
+void setMessageBoxFont(const QFont& font);
 
 } // namespace patchwell

@@ -24,6 +24,13 @@ inline const QColor kActiveTitleBarColour{0x00, 0x00, 0x80};
 /// The frame takes its place on its parent, the main window, and is hidden as
 /// built. Its labels show plain text only. The font's family and size come from
 /// the parent; the frame sets only the weights (bold caption and `txtPercent`).
+///
+/// It paints as a classic frame, the caption set into its top border. The bar
+/// paints only its colour: its caption, the per cent, is drawn by `txtPercent`
+/// centred on the whole box, so that it does not drift as the bar grows, light
+/// on the bar and dark beside it. A bar at its as-built width shows no per
+/// cent: the frame is empty then, as built or reset. The two top labels share
+/// one base line.
 class TransferFrame : public QGroupBox {
     Q_OBJECT
 public:
@@ -34,6 +41,9 @@ public:
     QLabel* Lbl_FileSize() const { return lblFileSize_; }
     QLabel* Percent() const { return percent_; }
     QLabel* lbl_Time() const { return lblTime_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QLabel* lblTime_ = nullptr;

@@ -11,8 +11,10 @@ namespace patchwell {
 
 AssistantPlace SpokenStepPlace(const QWidget& window, int dx, int dy)
 {
-    // The window's edges in twips, as the window system reports them.
-    const QPoint corner = window.frameGeometry().topLeft();
+    // The window's edges in twips: its frame's corner, as the window system
+    // reports it (a frame thinner than the one the places were made for counts
+    // as that thick).
+    const QPoint corner = AssistantWindowCorner(window);
     return AssistantPlace{AssistantLeft(corner.x() * 15.0, dx), AssistantTop(corner.y() * 15.0, dy)};
 }
 

@@ -114,6 +114,7 @@ frmPatchwell::frmPatchwell(QWidget* parent)
     setWindowTitle(QStringLiteral("Patchwell"));
     setWindowIcon(WindowIcon());
     setFont(FormFont());
+    setMessageBoxFont(FormFont());
     setFixedSize(TwipsToPixels(6930), TwipsToPixels(4140));
     BuildControls();
 }
@@ -196,6 +197,19 @@ bool frmPatchwell::Form_Load()
     // From now on message boxes and file dialogs belong to the main window.
     setMessageBoxParent(this);
     setFileDialogOwner(this);
+    // The assistant's balloon leaves the page's heading and the buttons that he
+    // names free.
+    if (state_.objMerlin != nullptr) {
+        state_.objMerlin->SetBalloonKeepClear([this] {
+            QList<QRect> areas;
+            for (const QWidget* kept : {static_cast<QWidget*>(lblCaption), static_cast<QWidget*>(cmdNext),
+                                        static_cast<QWidget*>(cmdInstall)}) {
+                if (kept->isVisible())
+                    areas.append(QRect(kept->mapToGlobal(QPoint(0, 0)), kept->size()));
+            }
+            return areas;
+        });
+    }
     return true;
 }
 

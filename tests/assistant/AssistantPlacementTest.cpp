@@ -1,5 +1,7 @@
 #include "assistant/AssistantPlacement.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -54,6 +56,21 @@ TEST(AssistantPixel, LeftAndTopOfTheSpokenStep)
     // Another offset, with window edges that fall on half a pixel.
     EXPECT_EQ(AssistantLeft(4222.5, 230), 434); // 281.5 + 152 = 433.5
     EXPECT_EQ(AssistantLeft(4237.5, 230), 434); // 282.5 + 152 = 434.5
+}
+
+} // namespace
+
+namespace {
+
+TEST(AssistantWindowCorner, CountsAFrameAtLeastAsHighAsTheClassicOne)
+{
+    // Offscreen a window's frame is a thin line: its corner counts 22 pixels
+    // above the client area. (Under openbox, see AssistantOnScreenTest.)
+    QWidget window;
+    window.setGeometry(100, 120, 462, 276);
+    window.show();
+    ASSERT_LT(window.geometry().top() - window.frameGeometry().top(), kLaidOutFrameTop);
+    EXPECT_EQ(AssistantWindowCorner(window), QPoint(window.frameGeometry().left(), 120 - kLaidOutFrameTop));
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "assistant/Assistant.h"
 #include "assistant/AssistantPace.h"
+#include "assistant/CharacterWindow.h"
 #include "assistant/SpeechBalloon.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -135,20 +138,49 @@ TEST_F(Assistant, StopAllDropsTheQueueSoAFollowingHideIsPrompt)
     EXPECT_FALSE(merlin->Visible());
 }
 
-TEST_F(Assistant, StopEndsOnlyTheRunningRequest)
+TEST_F(Assistant, StopEndsTheRequestItNamesWhetherRunningOrWaiting)
 {
     AssistantControl::SetPace(0.2);
     merlin->Show();
-    merlin->Play("Searching");
+    const AssistantRequest searching = merlin->Play("Searching");
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("start Play Searching"); }, 5000));
     QTest::qWait(1500); // several times the length of its loop at this pace
     EXPECT_FALSE(log.contains("end Play Searching")) << "searching goes on until stopped";
-    merlin->Stop();
+    merlin->Stop(searching);
     EXPECT_TRUE(log.endsWith("end Play Searching"));
     merlin->Play("RestPose");
     merlin->Hide();
     ASSERT_TRUE(waitHidden());
     EXPECT_TRUE(log.contains("end Play RestPose"));
+
+    // Stopped while it still waits behind the Show: it never plays, and the
+    // Show it waited for runs to its end.
+    log.clear();
+    AssistantControl::SetPace(1);
+    merlin->Show();
+    const AssistantRequest waiting = merlin->Play("Searching");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("start Show"); }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    merlin->Stop(waiting);
+    EXPECT_FALSE(log.contains("end Show")) << "the running Show is not the request named";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("end Show"); }, 5000));
+    EXPECT_GT(clock.elapsed(), 500) << "the Show played its whole animation";
+    QTest::qWait(100);
+    EXPECT_FALSE(log.contains("start Play Searching"));
+
+    // A request that is done names nothing that runs now.
+    const AssistantRequest greeting = merlin->Play("Greet");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("end Play Greet"); }, 10000));
+    const AssistantRequest search = merlin->Play("Searching");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("start Play Searching"); }, 5000));
+    merlin->Stop(greeting);
+    merlin->Stop(AssistantRequest{});
+    QTest::qWait(100);
+    EXPECT_FALSE(log.contains("end Play Searching"));
+    merlin->Stop(search);
+    EXPECT_TRUE(log.endsWith("end Play Searching"));
+    AssistantControl::SetPace(0);
 
     // A looping animation ends by itself when another request waits behind it.
     log.clear();
@@ -156,7 +188,7 @@ TEST_F(Assistant, StopEndsOnlyTheRunningRequest)
     merlin->Play("Searching");
     merlin->Hide();
     ASSERT_TRUE(waitHidden());
-    EXPECT_EQ(log, (QStringList{"visible", "start Show", "end Show", "start Play Searching", "end Play Searching",
+    EXPECT_EQ(log, (QStringList{"start Show", "end Show", "start Play Searching", "end Play Searching",
                                 "start Hide", "end Hide", "hidden"}));
 }
 
@@ -174,12 +206,20 @@ TEST_F(Assistant, AnUnknownAnimationIsIgnoredAndTheQueueGoesOn)
     EXPECT_TRUE(log.endsWith("hidden"));
 }
 
-TEST_F(Assistant, PositionIsInScreenPixelsAndMoveToGlidesThere)
+TEST_F(Assistant, PositionIsInScreenPixelsKeptOnTheScreenAndMoveToGlidesThere)
 {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    merlin->SetLeft(300);
+    merlin->SetTop(200);
+    EXPECT_EQ(QPoint(merlin->Left(), merlin->Top()), QPoint(300, 200)) << "set at once";
+
+    // Asked to stand partly off the screen, it stands at the edge instead.
     merlin->SetLeft(-78);
     merlin->SetTop(-33);
-    EXPECT_EQ(merlin->Left(), -78) << "set at once, even off the screen";
-    EXPECT_EQ(merlin->Top(), -33);
+    EXPECT_EQ(QPoint(merlin->Left(), merlin->Top()), screen.topLeft());
+    merlin->SetLeft(screen.right() - 20);
+    merlin->SetTop(screen.bottom() - 20);
+    EXPECT_EQ(QPoint(merlin->Left(), merlin->Top()), screen.bottomRight() - QPoint(127, 127));
 
     // A hidden character moves at once; its window follows.
     merlin->MoveTo(120, 90);
@@ -198,6 +238,11 @@ TEST_F(Assistant, PositionIsInScreenPixelsAndMoveToGlidesThere)
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("end MoveTo 520,90"); }, 5000));
     EXPECT_EQ(QPoint(merlin->Left(), merlin->Top()), QPoint(520, 90));
     EXPECT_EQ(topLevel("assistantCharacter")->pos(), QPoint(520, 90));
+
+    // A glide towards a place off the screen ends at its edge.
+    merlin->MoveTo(screen.right(), -500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QString("end MoveTo %1,-500").arg(screen.right())); }, 5000));
+    EXPECT_EQ(QPoint(merlin->Left(), merlin->Top()), QPoint(screen.right() - 127, screen.top()));
 }
 
 TEST_F(Assistant, SpeakShowsTheWordsInABalloonBesideTheCharacter)
@@ -232,7 +277,12 @@ TEST_F(Assistant, TheCharacterWindowIsShapedFloatingAndTakesNoFocus)
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
 
-    const QRegion shape = window->mask();
+    // 128 pixels square on a plain screen, the figure standing on its bottom edge.
+    EXPECT_EQ(window->size(), QSize(128, 128));
+    const auto* character = qobject_cast<assistant::CharacterWindow*>(window);
+    ASSERT_NE(character, nullptr);
+    EXPECT_EQ(character->frame().devicePixelRatio(), 1.0);
+    const QRegion shape = character->shape();
     EXPECT_FALSE(shape.isEmpty());
     EXPECT_FALSE(shape.contains(QPoint(1, 1))) << "the corner around the character is cut away";
     EXPECT_FALSE(shape.contains(QPoint(window->width() - 2, window->height() - 2)));
@@ -240,6 +290,7 @@ TEST_F(Assistant, TheCharacterWindowIsShapedFloatingAndTakesNoFocus)
     const QRect box = shape.boundingRect();
     EXPECT_TRUE(QRect(QPoint(0, 0), window->size()).contains(box));
     EXPECT_GT(box.height(), window->height() * 3 / 4) << "the whole figure, hat to shoes";
+    EXPECT_GE(box.bottom(), window->height() - 5) << "feet at the bottom edge";
 }
 
 TEST_F(Assistant, AtPaceZeroAWholeGreetingIsNearInstant)

@@ -41,6 +41,7 @@ TEST(BalloonGeometry, GoesAboveElseRightLeftOrBelowAndStaysOnScreen)
         EXPECT_EQ(int(shape.side), int(c.side)) << c.where;
         const QRect body = shape.body.translated(shape.window.topLeft()).toRect();
         EXPECT_TRUE(kScreen.contains(body)) << c.where;
+        EXPECT_TRUE(kScreen.contains(shape.window)) << c.where << ": the whole window, edge and all";
         EXPECT_EQ(body.size(), kBody) << c.where;
         // The tail starts on the box and its tip reaches the character's art.
         const QPointF tip = shape.tail.last() + shape.window.topLeft();
@@ -50,11 +51,36 @@ TEST(BalloonGeometry, GoesAboveElseRightLeftOrBelowAndStaysOnScreen)
     }
 }
 
+TEST(BalloonGeometry, PassesOverASideThatWouldCoverAnAreaToKeepClear)
+{
+    const QRect character = characterAt(500, 400);
+    const QRect heading(300, 330, 500, 40); // a window's heading, just above the character
+    const BalloonShape free = placeBalloon(kBody, character, mouthOf(character), kScreen);
+    ASSERT_EQ(int(free.side), int(BalloonSide::Above));
+    ASSERT_TRUE(free.body.translated(free.window.topLeft()).toRect().intersects(heading));
+
+    const BalloonShape shape = placeBalloon(kBody, character, mouthOf(character), kScreen, {heading});
+    EXPECT_EQ(int(shape.side), int(BalloonSide::Right));
+    EXPECT_FALSE(shape.body.translated(shape.window.topLeft()).toRect().intersects(heading));
+
+    // Beside the character, the box slides up or down off an area rather than cover it.
+    const QRect button(640, 510, 90, 25);
+    const BalloonShape slid = placeBalloon(kBody, character, mouthOf(character), kScreen, {heading, button});
+    EXPECT_EQ(int(slid.side), int(BalloonSide::Right));
+    const QRect slidBody = slid.body.translated(slid.window.topLeft()).toRect();
+    EXPECT_FALSE(slidBody.intersects(heading) || slidBody.intersects(button));
+    EXPECT_TRUE(kScreen.contains(slid.window));
+
+    // Where every side would cover it, the balloon goes where it would without it.
+    const BalloonShape anyway = placeBalloon(kBody, character, mouthOf(character), kScreen, {kScreen});
+    EXPECT_EQ(int(anyway.side), int(BalloonSide::Above));
+}
+
 TEST(BalloonGeometry, WithRoomNowhereItIsPushedOntoTheScreen)
 {
     const QRect small(0, 0, 300, 200);
     const BalloonShape shape = placeBalloon(kBody, QRect(20, 20, 260, 160), QPoint(150, 100), small);
-    EXPECT_TRUE(small.contains(shape.body.translated(shape.window.topLeft()).toRect()));
+    EXPECT_TRUE(small.contains(shape.window));
 }
 
 TEST(SpeechBalloon, FitsTheLongestSpeechWithoutScrollingAndCapsLongerOnes)
@@ -93,7 +119,8 @@ TEST(SpeechBalloon, RevealsThePrefixAndIsShapedAfterPlacing)
 
     balloon.placeBeside(characterAt(500, 400), mouthOf(characterAt(500, 400)));
     EXPECT_EQ(balloon.geometry(), balloon.shape().window);
-    const QRegion mask = balloon.mask();
+    EXPECT_EQ(balloon.shapeRatio(), 1.0);
+    const QRegion mask = balloon.shapeRegion();
     EXPECT_TRUE(mask.contains(balloon.shape().body.center().toPoint()));
     EXPECT_FALSE(mask.contains(QPoint(0, balloon.height() - 1))) << "the corners outside the box are cut away";
 }

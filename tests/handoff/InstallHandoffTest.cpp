@@ -521,6 +521,34 @@ TEST_F(InstallHandoffWithAssistantTest, StepsOutOfTheMessageBoxsWayWhenItStandsI
     }
 }
 
+TEST_F(InstallHandoffWithAssistantTest, TheSearchIsStoppedEvenWhileItStillWaitsBehindTheShow)
+{
+    // The character appears slowly, so that the pauses end while it still
+    // appears and the search still waits: stopping must drop the search, not
+    // cut the appearing short and leave the search to play through the box.
+    int shows = 0;
+    onRequest = [&](const QString& request) {
+        if (request == "Show" && ++shows == 2)
+            AssistantControl::SetPace(20);
+    };
+    ProductStandin product({"--ignore-close"});
+    QStringList seenAtTheBox;
+    boxes.answer = [&](const MessageBoxRequest& request) {
+        EXPECT_EQ(request.prompt, kUnableToClose);
+        seenAtTheBox = log;
+        AssistantControl::SetPace(0);
+        product.endByHand();
+        return int(vbRetry);
+    };
+    handoff().cmdInstall_Click();
+
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(shows, 3) << qPrintable(log.join(", "));
+    EXPECT_EQ(seenAtTheBox.count("Show"), 2) << "the second Show still runs when the box is up";
+    EXPECT_FALSE(log.contains("Play Searching")) << qPrintable(log.join(", "));
+    EXPECT_TRUE(updaterStarted());
+}
+
 TEST_F(InstallHandoffWithAssistantTest, ACloseRequestWhileItSpeaksOrSearchesStopsTheHandoff)
 {
     for (const QString moment : {"Speak", "Play Searching"}) {

@@ -1,13 +1,16 @@
 // make-character: packs a character's description and art into one character
 // file, after checking that it loads.
 //
-//   make-character SOURCE_FOLDER OUTPUT_FILE [--sheets FOLDER]
+//   make-character SOURCE_FOLDER OUTPUT_FILE [--sheets FOLDER] [--extent]
 //
 // SOURCE_FOLDER holds character.json and the art it names. --sheets also writes
 // a preview sheet per animation (FOLDER/<Animation>.png) for judging the art.
+// --extent prints the rectangle, in art coordinates, that every pose of every
+// animation reaches: what the description's "frame" must hold.
 #include "platform/AtomicFile.h"
 #include "assistant/CharacterFile.h"
 #include "assistant/CharacterModel.h"
+#include "assistant/CharacterRenderer.h"
 #include "assistant/CharacterSheet.h"
 
 #include <QDir>
@@ -54,8 +57,9 @@ int main(int argc, char** argv)
         sheets = args[at + 1];
         args.remove(at, 2);
     }
+    const bool extent = args.removeAll("--extent") > 0;
     if (args.size() != 2)
-        return fail("usage: make-character SOURCE_FOLDER OUTPUT_FILE [--sheets FOLDER]");
+        return fail("usage: make-character SOURCE_FOLDER OUTPUT_FILE [--sheets FOLDER] [--extent]");
     const QDir source(args[0]);
     const QString output = args[1];
 
@@ -87,6 +91,14 @@ int main(int argc, char** argv)
                                                                   std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (!written)
         return fail(QString("cannot write %1: %2").arg(output, QString::fromStdString(written.reason)));
+
+    if (extent) {
+        const QRectF reach = artExtent(*model);
+        std::printf("the animations reach x %.1f to %.1f, y %.1f to %.1f; the frame holds x %d to %d, y %d to %d\n",
+                    reach.left(), reach.right(), reach.top(), reach.bottom(), model->frame.left(),
+                    model->frame.left() + model->frame.width(), model->frame.top(),
+                    model->frame.top() + model->frame.height());
+    }
 
     if (!sheets.isEmpty()) {
         QDir().mkpath(sheets);

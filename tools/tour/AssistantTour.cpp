@@ -8,6 +8,7 @@
 #include "assistant/CharacterLoader.h"
 #include "assistant/CharacterModel.h"
 #include "assistant/CharacterSheet.h"
+#include "assistant/CharacterWindow.h"
 #include "assistant/SpeechBalloon.h"
 
 #include <QApplication>
@@ -77,11 +78,11 @@ public:
         tour_.shot("assistant-Idle");
 
         for (const char* name : kAnimations) {
-            merlin_->Play(name);
+            const AssistantRequest play = merlin_->Play(name);
             photograph(QString("Play ") + name, QString("assistant-") + name, poster(name));
             if (QString(name) == "Searching") { // it searches until stopped
                 tour_.wait(1200);
-                merlin_->Stop();
+                merlin_->Stop(play);
             }
             waitFinished(QString("Play ") + name);
             tour_.wait(250);
@@ -89,12 +90,15 @@ public:
 
         speak(kLongLine, "assistant-Speak");
 
-        // The greeting's place: 78 pixels left of and 33 above the window's corner.
+        // The greeting's place: 78 pixels left of and 33 above the window's corner,
+        // or as near as keeps him on a small screen.
         const QPoint corner(AssistantLeft(leftTwips, 0), AssistantTop(topTwips, 0));
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint reached(std::max(corner.x(), free.left()), std::max(corner.y(), free.top()));
         merlin_->MoveTo(corner.x(), corner.y());
         photograph(QString("MoveTo %1,%2").arg(corner.x()).arg(corner.y()), "assistant-MoveTo", 450);
         waitFinished("MoveTo");
-        if (merlin_->Left() != corner.x() || merlin_->Top() != corner.y())
+        if (merlin_->Left() != reached.x() || merlin_->Top() != reached.y())
             tour_.fail(QString("MoveTo ended at %1,%2").arg(merlin_->Left()).arg(merlin_->Top()));
         speak("Good Afternoon! . .", "assistant-Speak-greeting");
 
@@ -164,17 +168,27 @@ private:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         if (!screen.contains(balloon->geometry()))
             tour_.fail(name + ": the balloon leaves the screen");
+        if (balloon->shapeRatio() != balloon->devicePixelRatioF())
+            tour_.fail(name + ": the balloon is not shaped for the screen's pixel ratio");
         waitFinished("Speak");
     }
 
     void checkOnScreen(const QString& name)
     {
         const auto windows = QApplication::topLevelWidgets();
-        const bool shown = std::any_of(windows.begin(), windows.end(), [](const QWidget* w) {
+        const auto found = std::find_if(windows.begin(), windows.end(), [](const QWidget* w) {
             return w->objectName() == "assistantCharacter" && w->isVisible();
         });
-        if (!shown)
+        if (found == windows.end()) {
             tour_.fail(name + ": the character's window is not shown");
+            return;
+        }
+        const auto* window = static_cast<const assistant::CharacterWindow*>(*found);
+        if (window->frame().devicePixelRatio() != window->devicePixelRatioF())
+            tour_.fail(name + ": the character is not drawn at the screen's pixel ratio");
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        if (!free.contains(QRect(QPoint(merlin_->Left(), merlin_->Top()), window->size())))
+            tour_.fail(name + ": the character leaves the screen");
     }
 
     assistant::SpeechBalloon* findBalloon() const

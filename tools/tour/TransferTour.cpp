@@ -7,7 +7,9 @@
 #include "transfer/TransferProgress.h"
 #include "wizard/frmPatchwell.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QPushButton>
 
 using namespace patchwell;
@@ -48,8 +50,11 @@ void runTransferTour(Tour& tour)
     label(form, "lblInfo2")->setText(QStringLiteral("This text lies under the transfer frame."));
     label(form, "lblEnd")->setText(QStringLiteral("Please wait while the update is downloaded."));
     form.findChild<QPushButton*>(QStringLiteral("cmdInstall"))->hide();
-    form.move(280, 240);
     form.show();
+    // Centred on the screen, as the start-up places it.
+    QRect frame = form.frameGeometry();
+    frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    form.move(frame.topLeft());
     form.transferFrame().show();
     tour.wait(300);
 
