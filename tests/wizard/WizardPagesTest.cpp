@@ -202,9 +202,10 @@ TEST_F(Pages, TheAssistantPresentsAWaitingUpdateBesideInstallThenOffersNext)
     });
     ASSERT_NO_FATAL_FAILURE(next());
     // Two spoken steps: beside Install at (230, 175), then at the usual place,
-    // from the window's corner. Without a window manager the window has no
-    // frame; the places count one of a classic dialog's 22 pixels above it.
-    const QPoint corner(form->geometry().left(), form->geometry().top() - 22);
+    // from the window's corner: its frame's left edge, and a frame top at least
+    // a classic dialog's 22 pixels above the client area (the test platform's
+    // frame is thinner).
+    const QPoint corner(form->frameGeometry().left(), std::min(form->frameGeometry().top(), form->geometry().top() - 22));
     ASSERT_EQ(places.size(), 2);
     EXPECT_EQ(places[0], corner + QPoint(230 - 78, 175 - 33));
     EXPECT_EQ(places[1], corner + QPoint(430 - 78, 175 - 33));
