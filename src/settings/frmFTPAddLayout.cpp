@@ -13,6 +13,8 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace patchwell {
 namespace {
 
@@ -35,6 +37,15 @@ QGroupBox* Frame(QWidget* parent, const char* name, const QString& caption, cons
     frame->setGeometry(rect);
     frame->setFont(FormBoldFont());
     return frame;
+}
+
+/// Widens `control` to show its whole text, up to the x coordinate `rightLimit`
+/// of its parent; its place and height stay as laid out.
+void GrowToShowItsText(QWidget* control, int rightLimit)
+{
+    const int wanted = control->sizeHint().width();
+    if (wanted > control->width())
+        control->resize(std::min(wanted, rightLimit - control->x()), control->height());
 }
 
 /// A field label whose access key moves the focus to `buddy`.
@@ -133,6 +144,13 @@ void frmFTPAdd::BuildControls()
     cmdDefaults = Button(this, "cmdDefaults", QStringLiteral("&Defaults"), TwipsRect(120, 5220, 1155, 375));
     cmdCancel = Button(this, "cmdCancel", QStringLiteral("&Cancel"), TwipsRect(1920, 5220, 1155, 375));
     cmdOK = Button(this, "cmdOK", QStringLiteral("&OK"), TwipsRect(3180, 5220, 1155, 375));
+
+    // Our face is a little wider than the one the dialog was laid out for: a
+    // caption that would be cut off grows to the right, into the free room
+    // before the control beside it, and no further.
+    GrowToShowItsText(Label7, cboUpdates->x() - 1);
+    GrowToShowItsText(chkDontSee, chkShowWizard->x() - 1);
+    GrowToShowItsText(chkShowWizard, TwipsToPixels(4455) - 1);
 
     // Each field label's access key moves the focus to the field beside it.
     Label1->setBuddy(txtName);

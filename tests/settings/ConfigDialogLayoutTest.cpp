@@ -64,13 +64,29 @@ TEST(ConfigDialogLayout, EveryControlIsWhereTheLayoutPutsIt)
         {"cmdCancel", "frmFTPAdd", {128, 348, 77, 25}, "&Cancel"},
         {"cmdOK", "frmFTPAdd", {212, 348, 77, 25}, "&OK"},
     };
+    // Captions that our face makes wider than their box, and the room beside them.
+    const auto grows = [](const char* name) {
+        return QString(name) == "Label7" || QString(name) == "chkDontSee" || QString(name) == "chkShowWizard";
+    };
     for (const ControlCase& c : controls) {
         SCOPED_TRACE(c.name);
         auto* widget = dialog.findChild<QWidget*>(c.name);
         ASSERT_NE(widget, nullptr);
         ASSERT_NE(widget->parentWidget(), nullptr);
         EXPECT_EQ(widget->parentWidget()->objectName(), c.parent);
-        EXPECT_EQ(widget->geometry(), c.pixels);
+        if (grows(c.name)) {
+            // Laid out as designed, widened only as far as its text needs.
+            EXPECT_EQ(widget->pos(), c.pixels.topLeft());
+            EXPECT_EQ(widget->height(), c.pixels.height());
+            EXPECT_GE(widget->width(), c.pixels.width());
+            EXPECT_GE(widget->width(), widget->sizeHint().width()) << "the whole caption shows";
+            for (const QWidget* other : widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                EXPECT_TRUE(other == widget || !other->geometry().intersects(widget->geometry()))
+                    << "it grows over " << other->objectName().toStdString();
+            EXPECT_LE(widget->geometry().right(), widget->parentWidget()->width() - 1);
+        } else {
+            EXPECT_EQ(widget->geometry(), c.pixels);
+        }
         EXPECT_EQ(widget->font().family(), "Liberation Sans");
         EXPECT_EQ(widget->font().pixelSize(), 11);
         const bool isFrame = qobject_cast<QGroupBox*>(widget) != nullptr;
