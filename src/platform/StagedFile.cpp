@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 
 /// Bytes gathered before they are written to the file.
 constexpr std::size_t kWriteBufferSize = 256 * 1024;
+/// Pieces at least this large are written as they come, not gathered.
+constexpr std::size_t kDirectWriteSize = 64 * 1024;
 
 bool hasNoWriteBit(mode_t mode)
 {
@@ -210,10 +212,13 @@ bool StagedFile::write(std::string_view bytes, std::string& reason)
 {
     if (!isOpen(reason))
         return false;
-    if (buffer_.size() - buffered_ < bytes.size()) {
+    // Large pieces (a network download's) go straight to the file, without a
+    // copy; small ones are gathered first.
+    const bool large = bytes.size() >= kDirectWriteSize;
+    if (large || buffer_.size() - buffered_ < bytes.size()) {
         if (!flushBuffer(reason))
             return false;
-        if (bytes.size() > buffer_.size()) { // more than the buffer holds: straight to the file
+        if (large || bytes.size() > buffer_.size()) {
             int error = 0;
             if (!writeAll(fd_, bytes.data(), bytes.size(), error)) {
                 reason = errorText(error);

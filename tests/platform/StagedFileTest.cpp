@@ -184,15 +184,17 @@ TEST(StagedFile, ContentsGivenUpOrNeverCommittedLeaveNothingBehind)
 }
 
 // A full disk: the file-size limit stops the write part-way, as a full disk would,
-// while blocks are added or at the end.
+// while blocks are added (large pieces are written as they come) or at the end
+// (small pieces are gathered until then).
 TEST(StagedFile, AFullDiskKeepsTheOldFile)
 {
     struct Case {
         const char* name;
         std::size_t size;
+        std::size_t block;
         bool failsWhileAdding;
     };
-    for (const Case& c : {Case{"while adding", 1024 * 1024, true}, Case{"at commit", 64 * 1024, false}}) {
+    for (const Case& c : {Case{"while adding", 1024 * 1024, 64 * 1024, true}, Case{"at commit", 64 * 1024, 4096, false}}) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         folder.write("a.ini", "old");
@@ -203,7 +205,7 @@ TEST(StagedFile, AFullDiskKeepsTheOldFile)
         bool committed = false;
         {
             const FileSizeLimit limit(4096);
-            added = addInBlocks(*file, std::string(c.size, 'x'), 64 * 1024, reason);
+            added = addInBlocks(*file, std::string(c.size, 'x'), c.block, reason);
             if (added) {
                 const FileWriteResult result = file->Commit();
                 committed = static_cast<bool>(result);
