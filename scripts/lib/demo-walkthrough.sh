@@ -88,10 +88,12 @@ click() {
   xdotool mousemove --window "$1" --sync "$2" "$3" click 1
 }
 
-# click_wizard X Y: in the wizard's window.
+# click_wizard X Y: in the wizard's window, once the assistant has left the
+# screen (it may stand over the buttons).
 click_wizard() {
   local wizard
   wizard=$(wait_for_window "Quorvane Patchwell")
+  within 30 "the assistant's leaving" no_window "Assistant"
   click "$wizard" "$1" "$2"
 }
 
@@ -261,7 +263,7 @@ walk_new_major() {
   connect
   click_next
   local notice
-  notice=$(wait_for_window "Quorvane. Version 4.00 Upgrade Notice")
+  notice=$(wait_for_window "Quorvane.* Version 4.00 Upgrade Notice")
   shot upgrade-notice
   press "$notice" Return
   wait_for_page 4
