@@ -15,17 +15,24 @@ out=$2
 outcome=$3
 
 log=$demo/patchwell.log
+product_log=$demo/product-standin.log
 wm=""
 product=""
 patchwell=""
 updater_marker=""
 shot_count=0
 
+source scripts/lib/x11-driving.sh
+
 fail() {
   echo "demo: $*" >&2
   if [ -s "$log" ]; then
     echo "demo: Patchwell's messages:" >&2
     sed 's/^/  /' "$log" >&2
+  fi
+  if [ -s "$product_log" ]; then
+    echo "demo: the stand-in Quorvane's messages:" >&2
+    sed 's/^/  /' "$product_log" >&2
   fi
   shot failure || true
   exit 1
@@ -43,50 +50,6 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-
-# within SECONDS WHAT COMMAND...: runs COMMAND every tenth of a second until it
-# succeeds; fails the demo, naming WHAT, when SECONDS have passed.
-within() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || fail "$what did not happen within $seconds seconds"
-    sleep 0.1
-  done
-}
-
-# The id of the visible window whose whole title is TITLE (a regular
-# expression), or nothing.
-window_titled() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-has_window() { [ -n "$(window_titled "$1")" ]; }
-no_window() { [ -z "$(window_titled "$1")" ]; }
-
-# Waits for a window titled TITLE and prints its id.
-wait_for_window() {
-  within 30 "a window titled \"$1\"" has_window "$1"
-  window_titled "$1"
-}
-
-focused() {
-  timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || return 1
-  [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
-}
-
-# press WINDOW KEY: gives WINDOW the focus, checks that it has it, then types
-# KEY, which the X server delivers to the focused window. (Sent to the window by
-# its id instead, a key whose press closes the window fails on its release and
-# stays held down, repeating into the next window.)
-press() {
-  within 10 "the focus on window $1" focused "$1"
-  xdotool key "$2"
-}
-
-# click WINDOW X Y: the left button at X,Y inside WINDOW, once it has the focus.
-click() {
-  within 10 "the focus on window $1" focused "$1"
-  xdotool mousemove --window "$1" --sync "$2" "$3" click 1
-}
 
 # click_wizard X Y: in the wizard's window, once the assistant has left the
 # screen (it may stand over the buttons).
@@ -136,20 +99,19 @@ shot() {
 assistant_speaks() { [ "$(xdotool search --onlyvisible --name '^Assistant$' 2>/dev/null | wc -l)" -ge 2 ]; }
 product_ended() { ! kill -0 "$product" 2>/dev/null; }
 
-window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-
-start_window_manager() {
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  within 30 "the window manager's start" window_manager_runs
+# The stand-in's window is on the screen; it must not have ended before.
+product_shown() {
+  [ -s "$1" ] && return 0
+  kill -0 "$product" 2>/dev/null && return 1
+  fail "the stand-in Quorvane ended before showing its window: $(cat "$product_log")"
 }
 
 start_product() {
   local mark=$demo/product-standin.window
   rm -f "$mark"
-  build/bin/product-standin --mark "$mark" >/dev/null 2>&1 &
+  build/bin/product-standin --mark "$mark" >/dev/null 2>"$product_log" &
   product=$!
-  within 30 "the stand-in Quorvane's window" test -s "$mark"
+  within 30 "the stand-in Quorvane's window" product_shown "$mark"
 }
 
 start_patchwell() {
@@ -279,7 +241,7 @@ walk_server_down() {
   finish_and_end
 }
 
-start_window_manager
+start_window_manager wm
 start_product
 start_patchwell
 answer_settings_notice
