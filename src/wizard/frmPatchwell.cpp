@@ -14,6 +14,7 @@
 #include "transfer/modFTP.h"
 #include "transfer/UpdateRun.h"
 #include "wizard/ConfigButton.h"
+#include "wizard/PageReport.h"
 #include "wizard/StartUp.h"
 #include "wizard/UpdateRunHooks.h"
 #include "wizard/WizardPages.h"
@@ -216,6 +217,9 @@ bool frmPatchwell::Form_Load()
 void frmPatchwell::ShowStep(std::int16_t intStep)
 {
     pages_->ShowStep(intStep);
+    // A page stopped by closing was not laid out.
+    if (state_.intClosing == 0)
+        ReportPageLaidOut(intStep);
 }
 
 bool frmPatchwell::FTPConnect()

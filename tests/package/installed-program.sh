@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Checks an installed Patchwell as a user meets it, on the current X display
+# (under openbox, which it starts):
+#   installed-program.sh ROOT              a tree that holds usr/ (from dpkg -x, or DESTDIR)
+#   installed-program.sh --install BUILD   installs the build folder BUILD into a
+#                                          temporary root first (cmake --install, DESTDIR;
+#                                          the variable CMAKE names another cmake)
+#
+# With a private home folder it runs the installed launcher twice:
+#  1. with a Windows folder whose win.ini names no Quorvane: the program says on
+#     standard error where it looked, shows its not-found box and ends with status 1;
+#  2. with Quorvane installed and the Windows folder in its default place: the
+#     launcher lays out the user's program folder and the character file, the
+#     first run copies the default settings and says so, page 1 is laid out with
+#     the assistant, and Cancel ends the program with status 0.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/lib/x11-driving.sh
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/patchwell-installed.XXXXXX")
+wm=""
+program=""
+cleanup() {
+  [ -z "$program" ] || kill "$program" 2>/dev/null || true
+  [ -z "$wm" ] || kill "$wm" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "installed-program: $*" >&2
+  if [ -s "$work/stderr" ]; then
+    echo "installed-program: the program's standard error:" >&2
+    sed 's/^/  /' "$work/stderr" >&2
+  fi
+  exit 1
+}
+
+if [ "${1:-}" = "--install" ]; then
+  root=$work/root
+  DESTDIR=$root "${CMAKE:-cmake}" --install "$2" --prefix /usr >/dev/null || fail "cmake --install $2 failed"
+else
+  root=$(readlink -f "$1")
+fi
+
+for file in usr/bin/patchwell usr/bin/patchwell-ini usr/lib/patchwell/patchwell usr/lib/patchwell/PatchwellDefaults.ini \
+  usr/share/patchwell/windows/msagent/chars/Merlin.acs usr/share/applications/patchwell.desktop \
+  usr/share/icons/hicolor/scalable/apps/patchwell.svg; do
+  [ -s "$root/$file" ] || fail "$file is not installed"
+done
+grep -qx 'Exec=patchwell' "$root/usr/share/applications/patchwell.desktop" || fail "the desktop entry does not run patchwell"
+grep -qx 'Icon=patchwell' "$root/usr/share/applications/patchwell.desktop" || fail "the desktop entry names another icon"
+[ "$("$root/usr/bin/patchwell-ini" get "$root/usr/lib/patchwell/PatchwellDefaults.ini" Patchwell SEECONFIG)" = 1 ] ||
+  fail "the installed default settings do not read as valid"
+
+export HOME=$work/home
+unset XDG_DATA_HOME
+user_data=$HOME/.local/share/patchwell
+mkdir -p "$HOME" "$work/Quorvane/Data" "$work/no-quorvane"
+printf '[Registration]\r\nParentDataPath=%s\r\nVersionNumber=3.25\r\n' "$work/Quorvane/Data" >"$work/Quorvane/Client.ini"
+
+program_ended() { ! kill -0 "$program" 2>/dev/null; }
+page_laid_out() { grep -qx "Patchwell: page $1 laid out" "$work/stderr"; }
+
+# run_installed [VARIABLE=VALUE...]: starts the installed launcher in the background.
+run_installed() {
+  : >"$work/stderr"
+  env "$@" PATCHWELL_REPORT_PAGES=1 PATCHWELL_ASSISTANT_PACE=0 "$root/usr/bin/patchwell" 2>"$work/stderr" &
+  program=$!
+}
+
+# wait_for_end: waits for the program's end; its exit status goes into $status.
+wait_for_end() {
+  within 30 "the program's end" program_ended
+  status=0
+  wait "$program" || status=$?
+  program=""
+}
+
+start_window_manager wm
+
+# 1. Quorvane not found.
+run_installed WINDIR="$work/no-quorvane"
+box=$(wait_for_window "Patchwell  -  PROGRAM FOLDER NOT FOUND  ")
+press "$box" Return
+wait_for_end
+[ "$status" = 1 ] || fail "the program ended with status $status after its not-found box, not 1"
+grep -qxF "Patchwell: Quorvane's program folder is read from the key ProgramPath of section [Quorvane] in $work/no-quorvane/win.ini, and no ProgramPath was found there." \
+  "$work/stderr" || fail "standard error does not say where Quorvane was looked for"
+
+# 2. Quorvane installed; the Windows folder in its default place.
+mkdir -p "$user_data/windows"
+printf '[Quorvane]\r\nProgramPath=%s\r\n' "$work/Quorvane" >"$user_data/windows/win.ini"
+run_installed
+notice=$(wait_for_window "Patchwell")
+press "$notice" Return
+deadline=$((SECONDS + 30))
+until page_laid_out 1; do
+  program_ended && fail "the program ended before page 1 was laid out"
+  has_window "Patchwell" && fail "a second message box came up before page 1"
+  [ $SECONDS -lt $deadline ] || fail "page 1 was not laid out within 30 seconds"
+  sleep 0.1
+done
+wizard=$(wait_for_window "Quorvane Patchwell")
+click "$wizard" 52 260 # Cancel
+wait_for_end
+[ "$status" = 0 ] || fail "Cancel ended the program with status $status, not 0"
+
+cmp -s "$root/usr/lib/patchwell/patchwell" "$user_data/program/patchwell" || fail "the user's program folder holds no copy of the program"
+cmp -s "$root/usr/share/patchwell/windows/msagent/chars/Merlin.acs" "$user_data/windows/msagent/chars/Merlin.acs" ||
+  fail "the character file was not put into the Windows folder"
+[ "$("$root/usr/bin/patchwell-ini" get "$user_data/program/Patchwell.ini" Patchwell SEECONFIG)" = 1 ] ||
+  fail "the first run did not copy the default settings to the user's Patchwell.ini"
+echo "installed-program: the installed Patchwell in $root works"
