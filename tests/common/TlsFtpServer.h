@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/LoopbackPort.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -66,20 +68,6 @@ struct TestCertificates {
         return made;
     }
 };
-
-/// A loopback port that nothing listens on at the moment.
-inline int FreeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 /// A real FTP server that requires explicit TLS on logins and data (vsftpd, run
 /// as a child of the test on 127.0.0.1 with a configuration written by the

@@ -117,7 +117,7 @@ TEST_F(FtpSessionTest, UnreachableServersFailWithinTheirTimeLimits)
     QElapsedTimer clock;
 
     // Nothing listens: refused at once.
-    useSettings(program, QStringLiteral("127.0.0.1:%1").arg(unusedPort()), "quorvane", "s3cret pass");
+    useSettings(program, QStringLiteral("127.0.0.1:%1").arg(FreeLoopbackPort()), "quorvane", "s3cret pass");
     clock.start();
     QString reason;
     EXPECT_FALSE(FTPConnect(session, lblEnd, &reason));

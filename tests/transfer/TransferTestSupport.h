@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/LoopbackPort.h"
+
 // What the transfer tests share: a clean program state, a settings file for the
 // connect, and message boxes answered and recorded instead of shown.
 #include "common/MessageBoxes.h"
@@ -33,20 +35,6 @@ protected:
         folder.write("Patchwell.ini", text.toLatin1().toStdString());
     }
 };
-
-/// A loopback port on which nothing listens.
-inline int unusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 /// A loopback port that accepts connections (the system completes them) but
 /// never says a word: a server that has hung.
