@@ -173,7 +173,9 @@ TEST_F(TransferProgressTest, NothingHappensForNoBytesAndResetEmptiesTheFrame)
     EXPECT_EQ(frame->Percent()->width(), 1);
     for (QLabel* label : {frame->txtPercent(), frame->Lbl_FileSize(), frame->Lbl_Averages(), frame->lbl_Time()})
         EXPECT_EQ(label->text(), "") << label->objectName().toStdString();
-    QTest::qWait(3 * TransferProgress::kFrameInterval.count());
+    // A value held back for the next screen frame would be drawn within one
+    // frame, a 60th of a second: three times that passes without it.
+    QTest::qWait(50);
     EXPECT_EQ(frame->Lbl_FileSize()->text(), "") << "a value from before the reset was drawn";
     // The caption and the per-cent text stay until the next file's values.
     EXPECT_EQ(frame->title(), "Transfering X");
