@@ -104,7 +104,7 @@ TEST_F(Assistant, VisibleStaysTrueUntilTheQueuedHideHasRun)
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.endsWith("end Show"); }, 5000));
     merlin->Hide();
     merlin->Show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count("end Show") == 2; }, 5000)) << "both were carried out";
     EXPECT_TRUE(merlin->Visible());
     EXPECT_TRUE(topLevel("assistantCharacter")->isVisible());
 }
@@ -166,6 +166,8 @@ TEST_F(Assistant, StopEndsTheRequestItNamesWhetherRunningOrWaiting)
     EXPECT_FALSE(log.contains("end Show")) << "the running Show is not the request named";
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("end Show"); }, 5000));
     EXPECT_GT(clock.elapsed(), 500) << "the Show played its whole animation";
+    // A request still queued starts as soon as the one before it ends; 100 ms
+    // leaves room for a busy machine.
     QTest::qWait(100);
     EXPECT_FALSE(log.contains("start Play Searching"));
 
@@ -176,6 +178,8 @@ TEST_F(Assistant, StopEndsTheRequestItNamesWhetherRunningOrWaiting)
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("start Play Searching"); }, 5000));
     merlin->Stop(greeting);
     merlin->Stop(AssistantRequest{});
+    // A stop ends its request at once (as the last lines show); the wait only
+    // gives a wrongly ended one the time to report itself.
     QTest::qWait(100);
     EXPECT_FALSE(log.contains("end Play Searching"));
     merlin->Stop(search);

@@ -135,7 +135,7 @@ TEST_P(CancelDuringTransfer, KeepsThePreviousFileAndResetsTheFrame)
     EXPECT_EQ(frame->Percent()->width(), 1);
     for (QLabel* label : {frame->txtPercent(), frame->Lbl_FileSize(), frame->Lbl_Averages(), frame->lbl_Time()})
         EXPECT_EQ(label->text(), "") << label->objectName().toStdString();
-    QTest::qWait(50); // nothing stale is drawn afterwards
+    QTest::qWait(50); // nothing stale is drawn afterwards: a held-back value shows within a frame (1/60 s)
     EXPECT_EQ(frame->Lbl_FileSize()->text(), "");
     EXPECT_TRUE(server.waitForEvent("incomplete Update.exe "));
 }

@@ -304,7 +304,7 @@ TEST_F(SignedHandoffTest, FinishChecksTheAfterUpdateProgramOnlyWhenItIsTheDownlo
         } else {
             ASSERT_EQ(install.boxes.size(), 1u);
             EXPECT_EQ(install.boxes[0].prompt, refusal(program, "the signature does not match the file"));
-            QTest::qWait(300);
+            QTest::qWait(300); // a wrongly started updater has time to leave its mark
             EXPECT_FALSE(started(program));
         }
         QFile::remove(program + ".started");
