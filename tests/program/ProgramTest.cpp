@@ -55,8 +55,35 @@ QString Xdotool(const QStringList& arguments)
     return output;
 }
 
+/// Whether a window manager runs and answers: the root window names its
+/// supporting window, and that window exists.
+bool WindowManagerReady()
+{
+    QProcess root;
+    root.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+    if (!root.waitForFinished(5000))
+        return false;
+    const QString line = QString::fromUtf8(root.readAllStandardOutput());
+    const qsizetype hash = line.indexOf(QLatin1String("# "));
+    if (hash < 0)
+        return false;
+    QProcess check;
+    check.start(QStringLiteral("xprop"), {"-id", line.mid(hash + 2).trimmed(), "_NET_WM_NAME"});
+    return check.waitForFinished(5000) && check.exitCode() == 0;
+}
+
 class Program : public ::testing::Test {
 protected:
+    /// One window manager for all the tests, ready before the first program
+    /// maps a window: a window mapped while one manager ends and the next
+    /// starts may never be shown.
+    static void SetUpTestSuite()
+    {
+        windowManager = std::make_unique<Running>(QStringLiteral("openbox"), QStringList{});
+        ASSERT_TRUE(WaitUntil(WindowManagerReady, 15000)) << "openbox did not start";
+    }
+    static void TearDownTestSuite() { windowManager.reset(); }
+
     void SetUp() override
     {
         QDir root(folder.path());
@@ -72,7 +99,6 @@ protected:
         ASSERT_TRUE(QFile::copy(PATCHWELL_BIN_DIR "/patchwell", folder.file("Patchwell/patchwell")));
         ASSERT_TRUE(QFile::setPermissions(folder.file("Patchwell/patchwell"),
                                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        windowManager = std::make_unique<Running>(QStringLiteral("openbox"), QStringList{});
     }
 
     QProcessEnvironment environment() const
@@ -114,7 +140,7 @@ protected:
     }
 
     TempFolder folder;
-    std::unique_ptr<Running> windowManager;
+    static inline std::unique_ptr<Running> windowManager;
 };
 
 TEST_F(Program, GoesFromTheWelcomeThroughADownloadToFinish)
