@@ -5,6 +5,16 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=$1
 shift
+
+# Runs a command with the openbox window manager, for windows with their frames.
+with_window_manager() {
+  openbox >/dev/null 2>&1 &
+  local wm=$!
+  sleep 1
+  "$@"
+  kill "$wm" 2>/dev/null || true
+}
+
 for section in "$@"; do
   case $section in
     # The assistant alone, at the natural pace whatever PATCHWELL_ASSISTANT_PACE says.
@@ -12,26 +22,11 @@ for section in "$@"; do
     # The main window's transfer frame during and after a download.
     transfer) build/bin/patchwell-tour --out "$out" transfer ;;
     # The configuration dialog, under a window manager so that its frame shows.
-    config)
-      openbox >/dev/null 2>&1 &
-      wm=$!
-      sleep 1
-      build/bin/patchwell-tour --out "$out" config
-      kill "$wm" 2>/dev/null || true ;;
+    config) with_window_manager build/bin/patchwell-tour --out "$out" config ;;
     # The real program on a sample installation, driven as a user would.
-    wizard)
-      openbox >/dev/null 2>&1 &
-      wm=$!
-      sleep 1
-      scripts/lib/tour-wizard.sh "$out"
-      kill "$wm" 2>/dev/null || true ;;
+    wizard) with_window_manager scripts/lib/tour-wizard.sh "$out" ;;
     # The online pages against a local FTP server: connecting, downloading, the notice.
-    online)
-      openbox >/dev/null 2>&1 &
-      wm=$!
-      sleep 1
-      scripts/lib/tour-online.sh "$out"
-      kill "$wm" 2>/dev/null || true ;;
+    online) with_window_manager scripts/lib/tour-online.sh "$out" ;;
     *) echo "scripts/tour: no section '$section'" >&2; exit 2 ;;
   esac
 done

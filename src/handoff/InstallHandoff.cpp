@@ -13,6 +13,7 @@
 #include "transfer/PendingUpdate.h"
 #include "transfer/UpdateDescriptor.h"
 #include "assistant/Assistant.h"
+#include "assistant/AssistantPlacement.h"
 #include "assistant/AssistantWait.h"
 
 #include <QAbstractButton>
@@ -95,10 +96,8 @@ void InstallHandoff::PlaceAssistant(AssistantCharacter& character) const
     // The window's edges in twips, back to pixels: 33 up and 78 left of the
     // corner as for every spoken step, then 175 - 100 down and 430 - 100 across.
     const QPoint corner = window_.frmPatchwell->frameGeometry().topLeft();
-    const double topTwips = static_cast<double>(corner.y()) * kTwipsPerPixel;
-    const double leftTwips = static_cast<double>(corner.x()) * kTwipsPerPixel;
-    character.SetTop(RoundHalfEven(topTwips / kTwipsPerPixel - 33 + 175 - 100));
-    character.SetLeft(RoundHalfEven(leftTwips / kTwipsPerPixel - 78 + 430 - 100));
+    character.SetTop(AssistantTop(corner.y() * double(kTwipsPerPixel), 175 - 100));
+    character.SetLeft(AssistantLeft(corner.x() * double(kTwipsPerPixel), 430 - 100));
 }
 
 void InstallHandoff::MoveAssistantOutOfTheWay() const

@@ -50,9 +50,7 @@ WizardPages::PageEnd WizardPages::ShowWelcome(bool isNew)
 bool WizardPages::Greet()
 {
     AssistantCharacter& merlin = *state_.objMerlin;
-    const AssistantPlace start = SpokenStepPlace(*c_.window, 0, 0);
-    merlin.SetTop(start.top);
-    merlin.SetLeft(start.left);
+    PlaceBeside(*c_.window, merlin, 0, 0);
     merlin.Show();
     merlin.Get(QStringLiteral("Animation"), QStringLiteral("Gesturing"));
     const QString word = GreetingWord(QTime::currentTime());

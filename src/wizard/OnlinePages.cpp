@@ -57,9 +57,7 @@ WizardPages::PageEnd WizardPages::ShowConnecting(bool isNew)
     c_.cmdCancel->setEnabled(false);
     if (isNew && state_.AssistantOn()) {
         AssistantCharacter& merlin = *state_.objMerlin;
-        const AssistantPlace place = SpokenStepPlace(*c_.window, kAssistantDx, kAssistantDy);
-        merlin.SetTop(place.top);
-        merlin.SetLeft(place.left);
+        PlaceBeside(*c_.window, merlin, kAssistantDx, kAssistantDy);
         merlin.Show();
         merlin.Speak(QStringLiteral("There seems to be a connection error . . . Please check your connection to the "
                                     "internet."));

@@ -18,13 +18,18 @@ AssistantPlace SpokenStepPlace(const QWidget& window, int dx, int dy)
     return AssistantPlace{AssistantLeft(corner.x() * 15.0, dx), AssistantTop(corner.y() * 15.0, dy)};
 }
 
+void PlaceBeside(const QWidget& window, AssistantCharacter& character, int dx, int dy)
+{
+    const AssistantPlace place = SpokenStepPlace(window, dx, dy);
+    character.SetTop(place.top);
+    character.SetLeft(place.left);
+}
+
 bool SpokenStep(const QWidget& window, const RunState& state, int dx, int dy,
                 const std::function<void(AssistantCharacter&)>& requests)
 {
     AssistantCharacter& character = *state.objMerlin;
-    const AssistantPlace place = SpokenStepPlace(window, dx, dy);
-    character.SetTop(place.top);
-    character.SetLeft(place.left);
+    PlaceBeside(window, character, dx, dy);
     character.Show();
     requests(character);
     character.Hide();

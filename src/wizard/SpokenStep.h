@@ -20,6 +20,9 @@ struct AssistantPlace {
 /// left of and 33 above the main window's top-left corner, plus the offset.
 AssistantPlace SpokenStepPlace(const QWidget& window, int dx, int dy);
 
+/// Puts `character` at its place for offset (dx, dy) beside `window`.
+void PlaceBeside(const QWidget& window, AssistantCharacter& character, int dx, int dy);
+
 /// The spoken step: places the character at (dx, dy) beside `window`, shows it,
 /// issues `requests`, hides it and lets window events run until it has hidden
 /// itself. Returns false when the window is closing: the page stops there.

@@ -13,9 +13,7 @@ namespace {
 /// Places the character beside the window, shows it, plays and speaks.
 void Present(QWidget& window, AssistantCharacter& merlin, const QString& animation, const QString& text)
 {
-    const AssistantPlace place = SpokenStepPlace(window, kAssistantDx, kAssistantDy);
-    merlin.SetTop(place.top);
-    merlin.SetLeft(place.left);
+    PlaceBeside(window, merlin, kAssistantDx, kAssistantDy);
     merlin.Show();
     if (!animation.isEmpty())
         merlin.Play(animation);
