@@ -76,9 +76,9 @@ std::optional<StageTime> runStage(Stage stage, const QString& host, const QStrin
     for (;;) {
         if (stage == Stage::EventsEveryBlock) {
             QCoreApplication::processEvents();
-        } else if (stage >= Stage::EventsPaced &&
-                   (!sinceEvents.isValid() ||
-                    sinceEvents.nsecsElapsed() >= std::chrono::nanoseconds(kEventInterval).count())) {
+        } else if (stage >= Stage::EventsPaced
+                   && (!sinceEvents.isValid()
+                       || sinceEvents.nsecsElapsed() >= std::chrono::nanoseconds(kEventInterval).count())) {
             QCoreApplication::processEvents();
             sinceEvents.start();
         }
@@ -87,9 +87,10 @@ std::optional<StageTime> runStage(Stage stage, const QString& host, const QStrin
             return std::nullopt;
         received += count;
         if (stage >= Stage::Progress)
-            progress.ProgressBar(lngFileSize, static_cast<std::int32_t>(std::min<std::int64_t>(
-                                                  received, std::numeric_limits<std::int32_t>::max())),
-                                 file);
+            progress.ProgressBar(
+                lngFileSize,
+                static_cast<std::int32_t>(std::min<std::int64_t>(received, std::numeric_limits<std::int32_t>::max())),
+                file);
         if (count == 0)
             break;
     }
@@ -116,8 +117,10 @@ std::optional<DownloadPhases> MeasurePhases(const QString& host, const QString& 
         Stage stage;
         PhaseTime* loop;
     } stages[] = {
-        {Stage::NetworkReads, &phases.networkReads}, {Stage::FileWrites, &phases.fileWrites},
-        {Stage::EventsEveryBlock, &phases.eventsEveryBlock}, {Stage::EventsPaced, &phases.eventsPaced},
+        {Stage::NetworkReads, &phases.networkReads},
+        {Stage::FileWrites, &phases.fileWrites},
+        {Stage::EventsEveryBlock, &phases.eventsEveryBlock},
+        {Stage::EventsPaced, &phases.eventsPaced},
         {Stage::Progress, &phases.progress},
     };
     for (const auto& s : stages) {

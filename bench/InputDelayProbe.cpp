@@ -17,7 +17,8 @@ constexpr xcb_button_t kProbeButton = 8;
 } // namespace
 
 InputDelayProbe::InputDelayProbe(QWidget& window, std::chrono::microseconds interval)
-    : window_(window), interval_(interval)
+    : window_(window)
+    , interval_(interval)
 {
     connection_ = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection_) != 0) {
@@ -87,8 +88,7 @@ void InputDelayProbe::send()
     sentAt_[index] = Clock::now();
     sent_ = index + 1;
     xcb_send_event(connection_, 0, windowId_, XCB_EVENT_MASK_BUTTON_PRESS, reinterpret_cast<const char*>(&press));
-    xcb_send_event(connection_, 0, windowId_, XCB_EVENT_MASK_BUTTON_RELEASE,
-                   reinterpret_cast<const char*>(&release));
+    xcb_send_event(connection_, 0, windowId_, XCB_EVENT_MASK_BUTTON_RELEASE, reinterpret_cast<const char*>(&release));
     xcb_flush(connection_);
 }
 

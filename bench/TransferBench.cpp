@@ -99,8 +99,7 @@ Run downloadOurs(const QString& host, const QString& user, const QString& passwo
     const ProcessorTime after = processorTime();
     progress.Timer().stop();
     session.Close();
-    return {ok && QFileInfo(target).size() == size, seconds,
-            {after.user - before.user, after.system - before.system}};
+    return {ok && QFileInfo(target).size() == size, seconds, {after.user - before.user, after.system - before.system}};
 }
 
 /// The curl tool on the same server, active mode, to a file in the same folder;
@@ -109,9 +108,8 @@ Run downloadWithCurl(const QString& curl, const QString& host, const QString& us
                      const QString& file, const QString& target, qint64 expected)
 {
     QProcess process;
-    process.start(curl, {"--silent", "--show-error", "--ftp-port", "-", "--user", user + ":" + password,
-                         "--output", target, "--write-out", "%{time_total}",
-                         "ftp://" + host + "/" + file});
+    process.start(curl, {"--silent", "--show-error", "--ftp-port", "-", "--user", user + ":" + password, "--output",
+                         target, "--write-out", "%{time_total}", "ftp://" + host + "/" + file});
     if (!process.waitForFinished(600000) || process.exitCode() != 0) {
         std::fprintf(stderr, "curl failed: %s\n", process.readAllStandardError().constData());
         return {};
@@ -268,15 +266,14 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("input-delay-p99-ms %.3f p50 %.3f clicks %zu of %zu\n", percentile(probe.delays(), 0.99),
-                    percentile(probe.delays(), 0.5),
-                    probe.delays().size(), probe.sent());
+                    percentile(probe.delays(), 0.5), probe.delays().size(), probe.sent());
     }
 
     const auto [oursMin, oursMax] = std::minmax_element(ours.begin(), ours.end());
     const auto [theirsMin, theirsMax] = std::minmax_element(theirs.begin(), theirs.end());
     std::printf("bytes %lld patchwell-median %.4f patchwell-min %.4f patchwell-max %.4f curl-median %.4f "
                 "curl-min %.4f curl-max %.4f peak-rss-kib %ld\n",
-                static_cast<long long>(bytes), median(ours), *oursMin, *oursMax, median(theirs), *theirsMin,
-                *theirsMax, peakKib);
+                static_cast<long long>(bytes), median(ours), *oursMin, *oursMax, median(theirs), *theirsMin, *theirsMax,
+                peakKib);
     return 0;
 }

@@ -30,7 +30,8 @@ double valueAt(const std::vector<Key>& keys, double t, double rest)
         return keys.front().value;
     if (t >= keys.back().t)
         return keys.back().value;
-    const auto next = std::upper_bound(keys.begin(), keys.end(), t, [](double time, const Key& k) { return time < k.t; });
+    const auto next =
+        std::upper_bound(keys.begin(), keys.end(), t, [](double time, const Key& k) { return time < k.t; });
     const Key& b = *next;
     const Key& a = *(next - 1);
     if (b.t <= a.t)
@@ -58,7 +59,8 @@ void Animation::apply(double t, double weight, Pose& pose) const
         if (weight > 0.5) {
             // Shown or hidden from a key on; before the first key the part keeps its state.
             const std::vector<Key>& show = channel(Channel::Show);
-            const auto after = std::upper_bound(show.begin(), show.end(), t, [](double time, const Key& k) { return time < k.t; });
+            const auto after =
+                std::upper_bound(show.begin(), show.end(), t, [](double time, const Key& k) { return time < k.t; });
             if (after != show.begin())
                 p.show = (after - 1)->value >= 0.5 ? 1 : 0;
         }

@@ -19,7 +19,7 @@ inline constexpr int kChannelCount = 7;
 enum class Ease { InOut, Linear, In, Out, Step };
 
 struct Key {
-    double t = 0;       // milliseconds from the animation's start
+    double t = 0; // milliseconds from the animation's start
     double value = 0;
     Ease ease = Ease::InOut; // the curve from this key to the next
 };
@@ -31,12 +31,12 @@ struct Track {
 
 /// A part's pose relative to how its art is drawn.
 struct PartPose {
-    double rotate = 0;              // degrees, clockwise, about the part's pivot
-    double x = 0;                   // pixels
+    double rotate = 0; // degrees, clockwise, about the part's pivot
+    double x = 0;      // pixels
     double y = 0;
-    double scaleX = 1;              // about the part's pivot
+    double scaleX = 1; // about the part's pivot
     double scaleY = 1;
-    int show = -1;                  // -1: the part's default; 0 hidden; 1 shown
+    int show = -1; // -1: the part's default; 0 hidden; 1 shown
 
     bool operator==(const PartPose&) const = default;
 };
@@ -47,9 +47,9 @@ using Pose = std::vector<PartPose>;
 struct Animation {
     QString name;
     double duration = 0;
-    double loopStart = -1;          // a section that repeats while nothing else waits
+    double loopStart = -1; // a section that repeats while nothing else waits
     double loopEnd = -1;
-    double poster = 0;              // the moment that shows the animation best
+    double poster = 0;                         // the moment that shows the animation best
     std::vector<std::pair<int, Track>> tracks; // part index and its keyframes
 
     bool loops() const { return loopStart >= 0 && loopEnd > loopStart; }

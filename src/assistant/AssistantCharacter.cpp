@@ -11,16 +11,17 @@ using assistant::Request;
 
 struct AssistantCharacter::Impl {
     explicit Impl(std::shared_ptr<const assistant::CharacterModel> model)
-        : stage(std::move(model)), queue(stage)
-    {
-    }
+        : stage(std::move(model))
+        , queue(stage)
+    {}
     assistant::CharacterStage stage;
     assistant::RequestQueue queue;
     bool visible = false;
 };
 
 AssistantCharacter::AssistantCharacter(std::shared_ptr<const assistant::CharacterModel> model, QObject* parent)
-    : QObject(parent), d(std::make_unique<Impl>(std::move(model)))
+    : QObject(parent)
+    , d(std::make_unique<Impl>(std::move(model)))
 {
     d->stage.setWaitingCheck([this] { return d->queue.hasWaiting(); });
     connect(&d->stage, &assistant::CharacterStage::done, &d->queue, &assistant::RequestQueue::finished);
@@ -30,9 +31,8 @@ AssistantCharacter::AssistantCharacter(std::shared_ptr<const assistant::Characte
     connect(&d->queue, &assistant::RequestQueue::ended, this,
             [this](const Request& request) { emit requestFinished(request.describe()); });
     // Message boxes keep clear of the character while it is shown, and of where it is going.
-    AddKeepClearAreas(this, [this] {
-        return Visible() ? d->stage.screenAreas(d->queue.waitingTargets()) : QList<QRect>();
-    });
+    AddKeepClearAreas(this,
+                      [this] { return Visible() ? d->stage.screenAreas(d->queue.waitingTargets()) : QList<QRect>(); });
 }
 
 AssistantCharacter::~AssistantCharacter() = default;
@@ -72,7 +72,8 @@ AssistantRequest AssistantCharacter::Play(const QString& animation)
     return {d->queue.add(Request::Kind::Play, animation)};
 }
 
-void AssistantCharacter::Get(const QString&, const QString&) {}
+void AssistantCharacter::Get(const QString&, const QString&)
+{}
 
 AssistantRequest AssistantCharacter::Speak(const QString& text)
 {

@@ -12,7 +12,10 @@ struct AssistantControl::Impl {
     QHash<QString, QPointer<AssistantCharacter>> characters; // keyed by lower-case name
 };
 
-AssistantControl::AssistantControl(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {}
+AssistantControl::AssistantControl(QObject* parent)
+    : QObject(parent)
+    , d(std::make_unique<Impl>())
+{}
 
 AssistantControl::~AssistantControl() = default;
 

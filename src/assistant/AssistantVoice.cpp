@@ -8,7 +8,9 @@
 
 namespace patchwell::assistant {
 
-AssistantVoice::AssistantVoice(QObject* parent) : QObject(parent) {}
+AssistantVoice::AssistantVoice(QObject* parent)
+    : QObject(parent)
+{}
 
 AssistantVoice::~AssistantVoice()
 {
@@ -76,7 +78,8 @@ bool AssistantVoice::say(const QString&, double)
     return false;
 }
 
-void AssistantVoice::stop() {}
+void AssistantVoice::stop()
+{}
 
 #endif
 

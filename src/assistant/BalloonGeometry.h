@@ -14,18 +14,18 @@ enum class BalloonSide { Above, Right, Left, Below };
 
 struct BalloonShape {
     BalloonSide side = BalloonSide::Above;
-    QRect window;     // the balloon's window, screen pixels
-    QRectF body;      // the rounded box, window pixels
-    QPolygonF tail;   // three points, window pixels; the last is the tip
+    QRect window;   // the balloon's window, screen pixels
+    QRectF body;    // the rounded box, window pixels
+    QPolygonF tail; // three points, window pixels; the last is the tip
 
     /// The outline of box and tail together, window pixels.
     QPainterPath outline() const;
 };
 
 inline constexpr double kBalloonRadius = 9;
-inline constexpr int kBalloonTail = 16;     // how far the tip stands off the box
+inline constexpr int kBalloonTail = 16; // how far the tip stands off the box
 inline constexpr int kBalloonTailBase = 16;
-inline constexpr int kBalloonGap = 2;       // between the tip and the character's art
+inline constexpr int kBalloonGap = 2; // between the tip and the character's art
 
 /// The balloon for a box of `bodySize` beside a character whose window is
 /// `character` and whose mouth is at `mouth` (all screen pixels), kept on

@@ -39,7 +39,9 @@ void putU32(QByteArray& out, quint32 v)
 /// Reads numbers and byte runs from the file, refusing to run past its end.
 class Reader {
 public:
-    explicit Reader(const QByteArray& bytes) : bytes_(bytes) {}
+    explicit Reader(const QByteArray& bytes)
+        : bytes_(bytes)
+    {}
 
     bool u16(quint16* v)
     {

@@ -22,11 +22,13 @@ std::shared_ptr<const CharacterModel> loadCharacterFile(const QString& file, QSt
     if (!info.isFile())
         return fail(QStringLiteral("The assistant's character file %1 is not a file.").arg(quoted));
     if (info.size() > kCharacterFileMaxSize)
-        return fail(QStringLiteral("The assistant's character file %1 is too large to be a character file.").arg(quoted));
+        return fail(
+            QStringLiteral("The assistant's character file %1 is too large to be a character file.").arg(quoted));
 
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("The assistant's character file %1 cannot be read: %2.").arg(quoted, in.errorString()));
+        return fail(
+            QStringLiteral("The assistant's character file %1 cannot be read: %2.").arg(quoted, in.errorString()));
     const QByteArray bytes = in.read(kCharacterFileMaxSize + 1);
 
     QList<CharacterFileEntry> entries;

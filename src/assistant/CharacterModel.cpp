@@ -43,8 +43,10 @@ QPointF point(const QJsonValue& value, const QString& what)
 
 Ease curveNamed(const QString& name, const QString& what)
 {
-    static const QHash<QString, Ease> curves{{"inout", Ease::InOut}, {"linear", Ease::Linear},
-                                             {"in", Ease::In},       {"out", Ease::Out},
+    static const QHash<QString, Ease> curves{{"inout", Ease::InOut},
+                                             {"linear", Ease::Linear},
+                                             {"in", Ease::In},
+                                             {"out", Ease::Out},
                                              {"step", Ease::Step}};
     const auto found = curves.find(name);
     if (found == curves.end())
@@ -54,10 +56,9 @@ Ease curveNamed(const QString& name, const QString& what)
 
 int channelNamed(const QString& name, const QString& what)
 {
-    static const QHash<QString, Channel> channels{{"r", Channel::Rotate}, {"x", Channel::X},
-                                                  {"y", Channel::Y},      {"s", Channel::Scale},
-                                                  {"sx", Channel::ScaleX}, {"sy", Channel::ScaleY},
-                                                  {"show", Channel::Show}};
+    static const QHash<QString, Channel> channels{
+        {"r", Channel::Rotate},  {"x", Channel::X},       {"y", Channel::Y},      {"s", Channel::Scale},
+        {"sx", Channel::ScaleX}, {"sy", Channel::ScaleY}, {"show", Channel::Show}};
     const auto found = channels.find(name);
     if (found == channels.end())
         invalid(what + QStringLiteral(" has an unknown channel \"%1\"").arg(name));
@@ -66,7 +67,10 @@ int channelNamed(const QString& name, const QString& what)
 
 class Parser {
 public:
-    Parser(const QList<CharacterFileEntry>& entries, CharacterModel& model) : entries_(entries), m_(model) {}
+    Parser(const QList<CharacterFileEntry>& entries, CharacterModel& model)
+        : entries_(entries)
+        , m_(model)
+    {}
 
     void run()
     {
@@ -205,7 +209,8 @@ private:
             const int part = m_.partIndex(it.key());
             if (part < 0)
                 invalid(what + QStringLiteral(" moves an unknown part \"%1\"").arg(it.key()));
-            a.tracks.emplace_back(part, readTrack(it.value().toObject(), a, what + QStringLiteral(" on \"") + it.key() + '"'));
+            a.tracks.emplace_back(
+                part, readTrack(it.value().toObject(), a, what + QStringLiteral(" on \"") + it.key() + '"'));
         }
         if (m_.animations.contains(name.toLower()))
             invalid(what + QStringLiteral(" is given twice"));
@@ -254,7 +259,8 @@ int CharacterModel::partIndex(const QString& id) const
     return -1;
 }
 
-std::shared_ptr<const CharacterModel> CharacterModel::fromEntries(const QList<CharacterFileEntry>& entries, QString* problem)
+std::shared_ptr<const CharacterModel> CharacterModel::fromEntries(const QList<CharacterFileEntry>& entries,
+                                                                  QString* problem)
 {
     auto model = std::make_shared<CharacterModel>();
     try {

@@ -53,18 +53,18 @@ namespace patchwell::assistant {
 
 struct CharacterPart {
     QString id;
-    int parent = 0;                       // index into parts; -1 for the whole character
+    int parent = 0; // index into parts; -1 for the whole character
     QPointF pivot;
-    bool visible = true;                  // shown unless an animation says otherwise
-    std::shared_ptr<QSvgRenderer> art;    // null for the whole character and for groups
+    bool visible = true;               // shown unless an animation says otherwise
+    std::shared_ptr<QSvgRenderer> art; // null for the whole character and for groups
 };
 
 struct CharacterModel {
     QString name;
-    QSize size;                           // of the art
-    QRect frame;                          // the window's rectangle in art coordinates
-    QSize window;                         // the window's size in pixels, before any screen scaling
-    QPoint mouth;                         // in art coordinates
+    QSize size;   // of the art
+    QRect frame;  // the window's rectangle in art coordinates
+    QSize window; // the window's size in pixels, before any screen scaling
+    QPoint mouth; // in art coordinates
     /// parts[0] is the whole character; then the pieces of art in drawing order.
     std::vector<CharacterPart> parts;
     QHash<QString, Animation> animations; // keyed by lower-case name
@@ -82,7 +82,8 @@ struct CharacterModel {
 
     /// Builds a character from the entries of its file. On failure returns null
     /// and sets `problem` to a phrase that completes "The file ... is ...".
-    static std::shared_ptr<const CharacterModel> fromEntries(const QList<CharacterFileEntry>& entries, QString* problem);
+    static std::shared_ptr<const CharacterModel> fromEntries(const QList<CharacterFileEntry>& entries,
+                                                             QString* problem);
 };
 
 } // namespace patchwell::assistant

@@ -18,7 +18,7 @@ QTransform localTransform(const CharacterPart& part, const PartPose& p)
     QTransform rotate;
     rotate.rotate(p.rotate);
     return QTransform::fromTranslate(-part.pivot.x(), -part.pivot.y()) * QTransform::fromScale(p.scaleX, p.scaleY)
-         * rotate * QTransform::fromTranslate(part.pivot.x() + p.x, part.pivot.y() + p.y);
+           * rotate * QTransform::fromTranslate(part.pivot.x() + p.x, part.pivot.y() + p.y);
 }
 
 /// The drawn pixels' bounds of an image, or an empty rectangle.
@@ -126,7 +126,8 @@ QRectF artExtent(const CharacterModel& model)
     const auto add = [&](const Pose& pose) {
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);
-        painter.setTransform(QTransform::fromTranslate(margin.x(), margin.y()) * QTransform::fromScale(kDetail, kDetail));
+        painter.setTransform(QTransform::fromTranslate(margin.x(), margin.y())
+                             * QTransform::fromScale(kDetail, kDetail));
         drawPose(painter, model, pose);
         painter.end();
         reach |= alphaBounds(canvas);

@@ -2,11 +2,11 @@
 
 #include "assistant/AssistantPace.h"
 #include "assistant/AssistantVoice.h"
+#include "assistant/AssistantWindow.h"
 #include "assistant/CharacterModel.h"
 #include "assistant/CharacterRenderer.h"
 #include "assistant/CharacterWindow.h"
 #include "assistant/SpeechBalloon.h"
-#include "assistant/AssistantWindow.h"
 #include "platform/TaskBar.h"
 
 #include <QGuiApplication>
@@ -21,15 +21,15 @@ namespace patchwell::assistant {
 
 namespace {
 
-constexpr int kBusyFrameMs = 33;        // about 30 frames a second while acting
-constexpr int kIdleFrameMs = 66;        // about 15 while standing
-constexpr double kLongestStepMs = 250;  // a stalled event loop does not skip a whole animation
-constexpr double kInstant = 1e12;       // a step at pace 0 finishes anything
+constexpr int kBusyFrameMs = 33;       // about 30 frames a second while acting
+constexpr int kIdleFrameMs = 66;       // about 15 while standing
+constexpr double kLongestStepMs = 250; // a stalled event loop does not skip a whole animation
+constexpr double kInstant = 1e12;      // a step at pace 0 finishes anything
 
-constexpr double kSpeechHoldMs = 1100;  // the balloon stays a moment after the last word
-constexpr double kCatchUpFactor = 6;    // words still hidden when the voice has finished
+constexpr double kSpeechHoldMs = 1100; // the balloon stays a moment after the last word
+constexpr double kCatchUpFactor = 6;   // words still hidden when the voice has finished
 constexpr double kBlinkMs = 130;
-constexpr double kMouthCycleMs = 190;   // open for the first 110 of each cycle
+constexpr double kMouthCycleMs = 190; // open for the first 110 of each cycle
 constexpr double kMouthOpenMs = 110;
 
 /// The voice speaks at paces near the natural one; faster or slower, the
@@ -64,8 +64,10 @@ const QScreen* screenFor(const QRect& rect)
     qint64 best = std::numeric_limits<qint64>::max();
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect area = screen->geometry();
-        const qint64 dx = std::max<qint64>({qint64(area.left()) - rect.center().x(), 0, qint64(rect.center().x()) - area.right()});
-        const qint64 dy = std::max<qint64>({qint64(area.top()) - rect.center().y(), 0, qint64(rect.center().y()) - area.bottom()});
+        const qint64 dx =
+            std::max<qint64>({qint64(area.left()) - rect.center().x(), 0, qint64(rect.center().x()) - area.right()});
+        const qint64 dy =
+            std::max<qint64>({qint64(area.top()) - rect.center().y(), 0, qint64(rect.center().y()) - area.bottom()});
         if (dx * dx + dy * dy < best) {
             best = dx * dx + dy * dy;
             nearest = screen;
@@ -85,14 +87,18 @@ QPointF keptOnScreen(QPointF topLeft, QSize size)
     const QRect area = screen->availableGeometry();
     const double right = std::max<double>(area.left(), area.left() + area.width() - size.width());
     const double bottom = std::max<double>(area.top(), area.top() + area.height() - size.height());
-    return QPointF(std::clamp(topLeft.x(), double(area.left()), right), std::clamp(topLeft.y(), double(area.top()), bottom));
+    return QPointF(std::clamp(topLeft.x(), double(area.left()), right),
+                   std::clamp(topLeft.y(), double(area.top()), bottom));
 }
 
 } // namespace
 
 CharacterStage::CharacterStage(std::shared_ptr<const CharacterModel> model, QObject* parent)
-    : QObject(parent), model_(std::move(model)), window_(std::make_unique<CharacterWindow>()),
-      balloon_(std::make_unique<SpeechBalloon>()), voice_(new AssistantVoice(this))
+    : QObject(parent)
+    , model_(std::move(model))
+    , window_(std::make_unique<CharacterWindow>())
+    , balloon_(std::make_unique<SpeechBalloon>())
+    , voice_(new AssistantVoice(this))
 {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &CharacterStage::tick);

@@ -85,16 +85,16 @@ private:
 
     bool shown_ = false;
     QPointF position_;
-    QRect artBounds_;               // the drawn part of the last frame, window pixels
+    QRect artBounds_; // the drawn part of the last frame, window pixels
     Pose lastPose_;
     double lastRatio_ = 1;
     bool rendered_ = false;
 
     Doing doing_ = Doing::Nothing;
-    bool busy_ = false;             // a request is in hand
+    bool busy_ = false; // a request is in hand
     quint64 requestId_ = 0;
     const Animation* animation_ = nullptr;
-    double t_ = 0;                  // paced milliseconds into the running request
+    double t_ = 0; // paced milliseconds into the running request
     bool leavingLoop_ = false;
 
     QPointF glideFrom_, glideTo_;

@@ -11,8 +11,8 @@ struct Request {
 
     quint64 id = 0;
     Kind kind = Kind::Show;
-    QString text;   // the animation for Play, the words for Speak
-    QPoint target;  // for MoveTo, screen pixels
+    QString text;  // the animation for Play, the words for Speak
+    QPoint target; // for MoveTo, screen pixels
 
     /// "Show", "Hide", "Play Greet", "Speak", "MoveTo 352,142".
     QString describe() const

@@ -6,7 +6,10 @@
 
 namespace patchwell::assistant {
 
-RequestQueue::RequestQueue(RequestPerformer& performer, QObject* parent) : QObject(parent), performer_(performer) {}
+RequestQueue::RequestQueue(RequestPerformer& performer, QObject* parent)
+    : QObject(parent)
+    , performer_(performer)
+{}
 
 quint64 RequestQueue::add(Request::Kind kind, const QString& text, QPoint target)
 {
@@ -61,7 +64,7 @@ void RequestQueue::finished(quint64 id)
 bool RequestQueue::holds(Request::Kind kind) const
 {
     return (running_ && running_->kind == kind)
-        || std::any_of(waiting_.begin(), waiting_.end(), [kind](const Request& r) { return r.kind == kind; });
+           || std::any_of(waiting_.begin(), waiting_.end(), [kind](const Request& r) { return r.kind == kind; });
 }
 
 std::vector<QPoint> RequestQueue::waitingTargets() const

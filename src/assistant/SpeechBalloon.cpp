@@ -58,8 +58,8 @@ QFont balloonFont()
 } // namespace
 
 SpeechBalloon::SpeechBalloon()
-    : QWidget(nullptr, kAssistantWindowFlags),
-      font_(balloonFont())
+    : QWidget(nullptr, kAssistantWindowFlags)
+    , font_(balloonFont())
 {
     prepareAssistantWindow(this, QStringLiteral("assistantBalloon"));
     setFont(font_);

@@ -36,7 +36,7 @@ public:
     /// tall as its lines up to a limit, plus the padding.
     QSize bodySizeFor(const QString& text) const;
 
-    static constexpr int kTextWidth = 250;   // the widest line
+    static constexpr int kTextWidth = 250; // the widest line
     static constexpr int kMaxLines = 8;
     static constexpr int kPaddingX = 11;
     static constexpr int kPaddingY = 8;

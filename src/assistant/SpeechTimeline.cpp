@@ -17,7 +17,8 @@ double pauseAfter(QChar last)
 
 } // namespace
 
-SpeechTimeline::SpeechTimeline(const QString& text, double msPerCharacter) : text_(text)
+SpeechTimeline::SpeechTimeline(const QString& text, double msPerCharacter)
+    : text_(text)
 {
     double t = 0;
     int i = 0;

@@ -24,9 +24,9 @@ public:
 
 private:
     struct Word {
-        int shownUpTo;  // characters of the text shown once the word has appeared
-        double start;   // when it appears
-        double stop;    // when it has been said
+        int shownUpTo; // characters of the text shown once the word has appeared
+        double start;  // when it appears
+        double stop;   // when it has been said
     };
     QString text_;
     QVector<Word> words_;

@@ -1,25 +1,25 @@
 #include "handoff/InstallHandoff.h"
 
+#include "assistant/Assistant.h"
+#include "assistant/AssistantPlacement.h"
+#include "assistant/AssistantWait.h"
 #include "handoff/Pause.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessStart.h"
 #include "platform/ProgramExit.h"
+#include "platform/Registry.h"
 #include "settings/NumberText.h"
 #include "settings/ProgramState.h"
 #include "settings/VendorTrust.h"
 #include "settings/modINI.h"
-#include "platform/Registry.h"
 #include "transfer/MinisignSignature.h"
 #include "transfer/PendingUpdate.h"
 #include "transfer/UpdateDescriptor.h"
-#include "assistant/Assistant.h"
-#include "assistant/AssistantPlacement.h"
-#include "assistant/AssistantWait.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -46,7 +46,7 @@ QString UnableToCloseText()
 {
     const QString& app = programState().strAppName;
     return QStringLiteral("Unable to close ") + app + QStringLiteral(" automatically.  Please close ") + app
-        + QStringLiteral(" manually.  Click Cancel to exit without updating.");
+           + QStringLiteral(" manually.  Click Cancel to exit without updating.");
 }
 
 bool SameFile(const QString& one, const QString& other)
@@ -65,7 +65,7 @@ bool IsDownloadedUpdate(const QString& program)
     const ProgramState& state = programState();
     return SameFile(program, ReadIni(state.strAppPath + state.strSettingsFile, QStringLiteral("Patchwell"),
                                      QStringLiteral("PATH1")))
-        || SameFile(program, ReadIni(descriptor::KeptPath(), descriptor::kSection, descriptor::kPath));
+           || SameFile(program, ReadIni(descriptor::KeptPath(), descriptor::kSection, descriptor::kPath));
 }
 
 } // namespace
@@ -73,8 +73,7 @@ bool IsDownloadedUpdate(const QString& program)
 InstallHandoff::InstallHandoff(const HandoffWindow& window, ProductWindowFunctions functions)
     : window_(window)
     , functions_(std::move(functions))
-{
-}
+{}
 
 bool InstallHandoff::Closing() const
 {

@@ -12,12 +12,12 @@ namespace {
 /// defaults file must not start anything else.
 QUrl PageFromDefaults(const QString& key, const char* builtIn)
 {
-    const QString text = ReadIni(programState().strAppPath + QStringLiteral("/PatchwellDefaults.ini"),
-                                 QStringLiteral("Patchwell"), key)
-                             .trimmed();
+    const QString text =
+        ReadIni(programState().strAppPath + QStringLiteral("/PatchwellDefaults.ini"), QStringLiteral("Patchwell"), key)
+            .trimmed();
     const QUrl address(text, QUrl::StrictMode);
     const bool web = address.isValid() && !address.host().isEmpty()
-        && (address.scheme() == QStringLiteral("https") || address.scheme() == QStringLiteral("http"));
+                     && (address.scheme() == QStringLiteral("https") || address.scheme() == QStringLiteral("http"));
     return web ? address : QUrl(QString::fromLatin1(builtIn));
 }
 

@@ -17,12 +17,13 @@ bool clear(const QRect& part, const QList<QRect>& areas, int gap)
 /// The moves along one axis that take `part` just past one side of an area.
 void sideMoves(int partLow, int partHigh, int areaLow, int areaHigh, int gap, std::vector<int>& moves)
 {
-    moves.push_back(areaLow - gap - 1 - partHigh);  // before the area
-    moves.push_back(areaHigh + gap + 1 - partLow);  // after it
+    moves.push_back(areaLow - gap - 1 - partHigh); // before the area
+    moves.push_back(areaHigh + gap + 1 - partLow); // after it
 }
 
 /// The smallest move of the box that keeps it on the screen and `part` clear.
-std::optional<QPoint> leastMove(const QRect& box, const QRect& part, const QList<QRect>& areas, const QRect& screen, int gap)
+std::optional<QPoint> leastMove(const QRect& box, const QRect& part, const QList<QRect>& areas, const QRect& screen,
+                                int gap)
 {
     std::vector<int> across{0}, down{0};
     for (const QRect& area : areas) {

@@ -13,6 +13,7 @@ namespace patchwell {
 /// on the screen, inside the box), so that no button lies under an area. Returns
 /// the box's new top-left corner; its own when nothing needs to move or no
 /// place is clear.
-QPoint PlaceClearOf(const QRect& box, const QRect& buttons, const QList<QRect>& areas, const QRect& screen, int gap = 8);
+QPoint PlaceClearOf(const QRect& box, const QRect& buttons, const QList<QRect>& areas, const QRect& screen,
+                    int gap = 8);
 
 } // namespace patchwell

@@ -56,7 +56,9 @@ FileReadResult failedWithError(const std::filesystem::path& file, int error)
 /// Closes a descriptor when it goes out of scope.
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd)
+        : fd_(fd)
+    {}
     ~Descriptor()
     {
         if (fd_ >= 0)

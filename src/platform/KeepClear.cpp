@@ -25,9 +25,8 @@ void AddKeepClearAreas(const QObject* owner, KeepClearAreas areas)
     if (owner == nullptr || !areas)
         return;
     sources().push_back(Source{owner, std::move(areas)});
-    QObject::connect(owner, &QObject::destroyed, [owner] {
-        std::erase_if(sources(), [owner](const Source& s) { return s.owner == owner; });
-    });
+    QObject::connect(owner, &QObject::destroyed,
+                     [owner] { std::erase_if(sources(), [owner](const Source& s) { return s.owner == owner; }); });
 }
 
 QList<QRect> KeepClearRects()

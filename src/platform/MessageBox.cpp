@@ -114,7 +114,8 @@ std::optional<IconChoice> iconChoiceFor(int icon)
 QPixmap iconPixmap(const IconChoice& choice, const QWidget& box)
 {
     const QString name = QString::fromLatin1(choice.themeName);
-    const QIcon icon = QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : box.style()->standardIcon(choice.fallback, nullptr, &box);
+    const QIcon icon =
+        QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : box.style()->standardIcon(choice.fallback, nullptr, &box);
     return icon.pixmap(QSize(kIconSize, kIconSize), box.devicePixelRatioF());
 }
 

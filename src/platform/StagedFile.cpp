@@ -46,7 +46,8 @@ fs::path resolveLink(const fs::path& target)
     return target;
 }
 
-void doNothing(int) {}
+void doNothing(int)
+{}
 
 /// Writing past the process's file-size limit (RLIMIT_FSIZE) raises SIGXFSZ,
 /// whose default action ends the program. Every file is written through a

@@ -89,7 +89,7 @@ bool isTemporaryOf(std::string_view name, const fs::path& target)
 {
     const std::string prefix = namePrefix(target);
     return name.size() == prefix.size() + kRandomLength && name.substr(0, prefix.size()) == prefix
-        && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), isRandomLetter);
+           && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), isRandomLetter);
 }
 
 bool claim(int fd, const fs::path& name)

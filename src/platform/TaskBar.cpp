@@ -19,7 +19,8 @@ void KeepOffTaskBar(QWidget* window)
     xcb_connection_t* connection = x11->connection();
     const auto id = xcb_window_t(window->winId());
     const xcb_atom_t state = InternAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t wanted[] = {InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"), InternAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    const xcb_atom_t wanted[] = {InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 InternAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
     if (state == XCB_ATOM_NONE)
         return;
 
@@ -36,9 +37,9 @@ void KeepOffTaskBar(QWidget* window)
     for (xcb_atom_t a : wanted)
         if (a != XCB_ATOM_NONE && std::find(states.begin(), states.end(), a) == states.end())
             states.push_back(a);
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, quint32(states.size()), states.data());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, quint32(states.size()),
+                        states.data());
     xcb_flush(connection);
 }
-
 
 } // namespace patchwell

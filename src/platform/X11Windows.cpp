@@ -24,8 +24,7 @@ struct FreeWithStdFree {
 };
 
 /// A reply or error from libxcb, which the caller owns and frees with free().
-template <typename T>
-using XcbPointer = std::unique_ptr<T, FreeWithStdFree>;
+template <typename T> using XcbPointer = std::unique_ptr<T, FreeWithStdFree>;
 
 /// One connection to the X display named by $DISPLAY, closed when it goes out
 /// of scope. When there is no display, ok() is false and a warning has said why.
@@ -158,8 +157,8 @@ std::optional<QString> wmName(xcb_connection_t* connection, xcb_atom_t utf8Strin
         return std::nullopt;
     const auto length = static_cast<qsizetype>(name.name_len);
     // STRING is Latin-1; COMPOUND_TEXT starts out as Latin-1 too.
-    QString text = name.encoding == utf8String ? QString::fromUtf8(name.name, length)
-                                                : QString::fromLatin1(name.name, length);
+    QString text =
+        name.encoding == utf8String ? QString::fromUtf8(name.name, length) : QString::fromLatin1(name.name, length);
     xcb_icccm_get_text_property_reply_wipe(&name);
     return text;
 }

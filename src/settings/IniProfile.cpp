@@ -39,8 +39,8 @@ std::string readProfileString(const std::filesystem::path& file, std::string_vie
     return profileString(text, upToNul(section), upToNul(key), defaultValue, bufferSize);
 }
 
-FileWriteResult writeProfileString(const std::filesystem::path& file, std::string_view section,
-                                   std::string_view key, std::string_view value)
+FileWriteResult writeProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                                   std::string_view value)
 {
     if (std::string reason = unstorableReason(section, key, value); !reason.empty())
         return {false, std::move(reason)};
@@ -50,7 +50,8 @@ FileWriteResult writeProfileString(const std::filesystem::path& file, std::strin
         return {false, read.reason};
     std::string edited = withValue(text, section, key, value);
     if (edited.size() > kMaxWholeFileSize)
-        return {false, file.string() + " would grow past " + std::to_string(kMaxWholeFileSize / (1024 * 1024)) + " MiB"};
+        return {false,
+                file.string() + " would grow past " + std::to_string(kMaxWholeFileSize / (1024 * 1024)) + " MiB"};
     return replaceFileContents(file, edited);
 }
 

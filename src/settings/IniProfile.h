@@ -29,7 +29,7 @@ std::string readProfileString(const std::filesystem::path& file, std::string_vie
 /// when the names or the value cannot be stored faithfully as one entry (see
 /// unstorableReason()), when the file is refused or cannot be read or replaced,
 /// or when it would grow past kMaxWholeFileSize.
-FileWriteResult writeProfileString(const std::filesystem::path& file, std::string_view section,
-                                   std::string_view key, std::string_view value);
+FileWriteResult writeProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                                   std::string_view value);
 
 } // namespace patchwell::ini

@@ -44,8 +44,7 @@ public:
     explicit LineReader(std::string_view text)
         : text_(text)
         , pos_(text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0)
-    {
-    }
+    {}
 
     bool next(Line& line)
     {
@@ -98,9 +97,9 @@ ParsedLine parseLine(std::string_view text, const Line& line)
 struct KeyLocation {
     bool sectionFound = false;
     bool keyFound = false;
-    Line keyLine;            // the key's line, when found
+    Line keyLine; // the key's line, when found
     std::size_t valueBegin = 0;
-    Line lastSectionLine;    // the last non-blank line of the section (its header at least)
+    Line lastSectionLine; // the last non-blank line of the section (its header at least)
 };
 
 KeyLocation locate(std::string_view text, std::string_view section, std::string_view key)
@@ -180,8 +179,7 @@ std::string_view trimBlanks(std::string_view text)
 
 bool namesMatch(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return foldCase(static_cast<unsigned char>(x)) == foldCase(static_cast<unsigned char>(y));
            });
 }

@@ -61,10 +61,10 @@ QString NeverRecordText(const QDateTime& when, const QLocale& locale)
     const QTime time = when.time();
     const QString dateSeparator = DateSeparator(locale);
     const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    return TwoDigits(date.day()) + dateSeparator + locale.monthName(date.month(), QLocale::ShortFormat)
-        + dateSeparator + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')) + QStringLiteral(" at ")
-        + TwoDigits(hour12) + TimeSeparator(locale) + TwoDigits(time.minute())
-        + (time.hour() < 12 ? QStringLiteral(" am") : QStringLiteral(" pm"));
+    return TwoDigits(date.day()) + dateSeparator + locale.monthName(date.month(), QLocale::ShortFormat) + dateSeparator
+           + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')) + QStringLiteral(" at ") + TwoDigits(hour12)
+           + TimeSeparator(locale) + TwoDigits(time.minute())
+           + (time.hour() < 12 ? QStringLiteral(" am") : QStringLiteral(" pm"));
 }
 
 } // namespace patchwell

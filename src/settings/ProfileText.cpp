@@ -16,9 +16,9 @@ constexpr std::size_t kProfileBufferSize = 255;
 
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& file)
 {
-    const std::string value = ini::readProfileString(std::filesystem::path(QFile::encodeName(file).toStdString()),
-                                                     latin1::toBytes(section), latin1::toBytes(key), "",
-                                                     kProfileBufferSize);
+    const std::string value =
+        ini::readProfileString(std::filesystem::path(QFile::encodeName(file).toStdString()), latin1::toBytes(section),
+                               latin1::toBytes(key), "", kProfileBufferSize);
     const QString text = latin1::toText(value);
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     return nul < 0 ? text : text.left(nul);

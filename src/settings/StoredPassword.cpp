@@ -43,10 +43,10 @@ QString UnstorablePasswordMessage(const UnstorableCharacter& character)
     const QString name = CharacterName(character.code);
     if (character.outsideCharacterSet)
         return QStringLiteral("The password cannot be saved: its character ") + name
-            + QStringLiteral(" is not in the settings file's character set (ISO 8859-1).  "
-                             "Please choose a password without it.");
+               + QStringLiteral(" is not in the settings file's character set (ISO 8859-1).  "
+                                "Please choose a password without it.");
     return QStringLiteral("The password cannot be saved: its character ") + name
-        + QStringLiteral(" cannot be stored in the settings file.  Please choose a password without it.");
+           + QStringLiteral(" cannot be stored in the settings file.  Please choose a password without it.");
 }
 
 } // namespace patchwell

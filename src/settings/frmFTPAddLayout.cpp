@@ -18,11 +18,9 @@
 namespace patchwell {
 namespace {
 
-
 /// Places `widget` at a twips rectangle of its parent, with its name and the
 /// regular interface font (a frame's bold caption font is not passed on).
-template <typename Widget>
-Widget* Place(Widget* widget, const char* name, const QRect& rect)
+template <typename Widget> Widget* Place(Widget* widget, const char* name, const QRect& rect)
 {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(rect);
@@ -80,9 +78,9 @@ QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& text, cons
 QStringList ScheduleItems()
 {
     return {
-        QStringLiteral("Never"),        QStringLiteral("Every day"),       QStringLiteral("Every 2 days"),
-        QStringLiteral("Every 3 days"), QStringLiteral("Every 4 days"),    QStringLiteral("Every 5 days"),
-        QStringLiteral("Every 6 days"), QStringLiteral("Every week"),      QStringLiteral("Every fortnight"),
+        QStringLiteral("Never"),        QStringLiteral("Every day"),      QStringLiteral("Every 2 days"),
+        QStringLiteral("Every 3 days"), QStringLiteral("Every 4 days"),   QStringLiteral("Every 5 days"),
+        QStringLiteral("Every 6 days"), QStringLiteral("Every week"),     QStringLiteral("Every fortnight"),
         QStringLiteral("Every month"),  QStringLiteral("Every 2 months"), QStringLiteral("Every six months"),
     };
 }
@@ -138,9 +136,10 @@ void frmFTPAdd::BuildControls()
     cmdBrowse = Button(Frame2, "cmdBrowse", QStringLiteral("Browse ..."), TwipsRect(3000, 570, 1095, 350));
     cmdBrowse->setEnabled(false);
 
-    chkDontSee = CheckBox(this, "chkDontSee", QStringLiteral("See &config button next time."),
-                          TwipsRect(120, 4860, 2295, 255));
-    chkShowWizard = CheckBox(this, "chkShowWizard", QStringLiteral("Show Wizard Agent."), TwipsRect(2580, 4860, 1755, 255));
+    chkDontSee =
+        CheckBox(this, "chkDontSee", QStringLiteral("See &config button next time."), TwipsRect(120, 4860, 2295, 255));
+    chkShowWizard =
+        CheckBox(this, "chkShowWizard", QStringLiteral("Show Wizard Agent."), TwipsRect(2580, 4860, 1755, 255));
     cmdDefaults = Button(this, "cmdDefaults", QStringLiteral("&Defaults"), TwipsRect(120, 5220, 1155, 375));
     cmdCancel = Button(this, "cmdCancel", QStringLiteral("&Cancel"), TwipsRect(1920, 5220, 1155, 375));
     cmdOK = Button(this, "cmdOK", QStringLiteral("&OK"), TwipsRect(3180, 5220, 1155, 375));
@@ -163,9 +162,9 @@ void frmFTPAdd::BuildControls()
 
     // The keyboard order. Labels and frames take no focus; the schedule list
     // comes after Cancel, and Defaults and the assistant switch last.
-    const QList<QWidget*> order = {txtName,     txtHost,    txtUser, txtPass,   txtFiles,   txtDestination,
-                                   ChkExecute,  txtExcecute, cmdBrowse, chkDontSee, cmdOK, cmdCancel,
-                                   cboUpdates,  cmdDefaults, chkShowWizard};
+    const QList<QWidget*> order = {txtName,        txtHost,    txtUser,     txtPass,     txtFiles,
+                                   txtDestination, ChkExecute, txtExcecute, cmdBrowse,   chkDontSee,
+                                   cmdOK,          cmdCancel,  cboUpdates,  cmdDefaults, chkShowWizard};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     txtName->setFocus();

@@ -17,10 +17,10 @@ QString AddFilter(const QString& strFilter, const QString& strDescription,
 
 /// Flags of the open-file dialog, combined with |.
 enum FileDialogFlag : long {
-    OFN_READONLY = 0x1,          // not used on this platform: there is no read-only check box
-    OFN_HIDEREADONLY = 0x4,      // hide the read-only check box (there never is one here)
-    OFN_NOCHANGEDIR = 0x8,       // leave the current folder as it was
-    OFN_FILEMUSTEXIST = 0x1000,  // only an existing file can be chosen
+    OFN_READONLY = 0x1,         // not used on this platform: there is no read-only check box
+    OFN_HIDEREADONLY = 0x4,     // hide the read-only check box (there never is one here)
+    OFN_NOCHANGEDIR = 0x8,      // leave the current folder as it was
+    OFN_FILEMUSTEXIST = 0x1000, // only an existing file can be chosen
 };
 
 /// The open-file dialog, modal over `hwndOwner`. Every argument is optional:

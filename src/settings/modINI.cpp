@@ -67,9 +67,9 @@ QString shifted(const QString& text, int delta)
 
 QString ReadIni(const QString& strFile, const QString& strSection, const QString& strKey)
 {
-    const std::string raw = ini::readProfileString(toPath(strFile), latin1::toBytes(strSection),
-                                                   latin1::toBytes(strKey), latin1::toBytes(kUnassigned),
-                                                   kReadBufferSize);
+    const std::string raw =
+        ini::readProfileString(toPath(strFile), latin1::toBytes(strSection), latin1::toBytes(strKey),
+                               latin1::toBytes(kUnassigned), kReadBufferSize);
     QString value = latin1::toText(raw);
     if (value.startsWith(kUnassigned, Qt::CaseSensitive))
         return {};
@@ -79,7 +79,7 @@ QString ReadIni(const QString& strFile, const QString& strSection, const QString
 }
 
 FileWriteResult StoreIniValue(const QString& strFile, const QString& strSection, const QString& strKey,
-                                        const QString& strValue)
+                              const QString& strValue)
 {
     const QString stored = IsRelativePathKey(strKey) ? contractDataPath(strValue) : strValue;
     return ini::writeProfileString(toPath(strFile), latin1::toBytes(strSection), latin1::toBytes(strKey),
@@ -107,7 +107,7 @@ QString UnscrambleText(const QString& strText)
 bool IsRelativePathKey(const QString& strKey)
 {
     return strKey.startsWith(QLatin1String("PATH"), Qt::CaseInsensitive)
-        || strKey.startsWith(QLatin1String("EXECFILES"), Qt::CaseInsensitive);
+           || strKey.startsWith(QLatin1String("EXECFILES"), Qt::CaseInsensitive);
 }
 
 } // namespace patchwell

@@ -22,7 +22,7 @@ bool WriteIni(const QString& strFile, const QString& strSection, const QString& 
 /// Stores a value as WriteIni() does, without telling anyone: the result says
 /// whether it worked and why not.
 FileWriteResult StoreIniValue(const QString& strFile, const QString& strSection, const QString& strKey,
-                                        const QString& strValue);
+                              const QString& strValue);
 
 /// The password shift: each character's single-byte code plus 10, modulo 256.
 QString ScrambleText(const QString& strText);

@@ -25,7 +25,8 @@ long asMilliseconds(std::chrono::milliseconds span)
 } // namespace
 
 FtpCore::FtpCore(std::shared_ptr<FtpSessionState> session, std::string baseUrl)
-    : session_(std::move(session)), baseUrl_(std::move(baseUrl))
+    : session_(std::move(session))
+    , baseUrl_(std::move(baseUrl))
 {
     multi_ = curl_multi_init();
     easy_ = curl_easy_init();
@@ -49,7 +50,7 @@ bool FtpCore::configure(const std::string& user, const std::string& password)
     set(CURLOPT_ERRORBUFFER, errorBuffer_);
     set(CURLOPT_PROTOCOLS_STR, "ftp");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
-    set(CURLOPT_PROXY, "");                      // direct: no proxy, whatever the environment says
+    set(CURLOPT_PROXY, ""); // direct: no proxy, whatever the environment says
     set(CURLOPT_NOSIGNAL, 1L);
     const FtpSecurity& security = session_->security;
     if (security.tls) {
@@ -64,7 +65,7 @@ bool FtpCore::configure(const std::string& user, const std::string& password)
             set(CURLOPT_CAPATH, static_cast<const char*>(nullptr)); // that file alone
         }
     } else {
-        set(CURLOPT_FTPPORT, "-");               // active data connections
+        set(CURLOPT_FTPPORT, "-"); // active data connections
     }
     set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD)); // never change the remote folder
     set(CURLOPT_CONNECTTIMEOUT_MS, asMilliseconds(limits.connect));

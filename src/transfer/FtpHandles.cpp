@@ -183,10 +183,10 @@ struct FtpTransfer {
         if (!sink)
             pending.resize(kFtpPendingCapacity);
         CURL* easy = core->easy();
-        if (!core->begin(FtpRequestPath(name)) ||
-            curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, type == FtpTransferType::Ascii ? 1L : 0L) != CURLE_OK ||
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &FtpTransfer::onData) != CURLE_OK ||
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) != CURLE_OK || !core->attach()) {
+        if (!core->begin(FtpRequestPath(name))
+            || curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, type == FtpTransferType::Ascii ? 1L : 0L) != CURLE_OK
+            || curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &FtpTransfer::onData) != CURLE_OK
+            || curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) != CURLE_OK || !core->attach()) {
             finish(CURLE_FAILED_INIT);
             return;
         }
@@ -283,7 +283,9 @@ struct FtpTransfer {
 
 // --- InternetSession
 
-InternetSession::InternetSession(std::shared_ptr<FtpSessionState> state) : state_(std::move(state)) {}
+InternetSession::InternetSession(std::shared_ptr<FtpSessionState> state)
+    : state_(std::move(state))
+{}
 
 InternetSession::~InternetSession()
 {
@@ -324,8 +326,8 @@ std::unique_ptr<FtpConnection> InternetSession::Connect(const QString& strHost, 
     }
 
     auto core = std::make_shared<FtpCore>(state_, server->url());
-    if (!core->created() || !core->configure(latin1::toBytes(strUser), latin1::toBytes(strPassword)) ||
-        !core->begin({}) || curl_easy_setopt(core->easy(), CURLOPT_NOBODY, 1L) != CURLE_OK) {
+    if (!core->created() || !core->configure(latin1::toBytes(strUser), latin1::toBytes(strPassword)) || !core->begin({})
+        || curl_easy_setopt(core->easy(), CURLOPT_NOBODY, 1L) != CURLE_OK) {
         lastError_ = QStringLiteral("the FTP client cannot be set up");
         return nullptr;
     }
@@ -339,7 +341,9 @@ std::unique_ptr<FtpConnection> InternetSession::Connect(const QString& strHost, 
 
 // --- FtpConnection
 
-FtpConnection::FtpConnection(std::shared_ptr<FtpCore> core) : core_(std::move(core)) {}
+FtpConnection::FtpConnection(std::shared_ptr<FtpCore> core)
+    : core_(std::move(core))
+{}
 
 FtpConnection::~FtpConnection()
 {
@@ -392,7 +396,9 @@ std::unique_ptr<FtpFile> FtpConnection::OpenFile(const QString& strName, FtpTran
 
 // --- FtpFile
 
-FtpFile::FtpFile(std::unique_ptr<FtpTransfer> transfer) : transfer_(std::move(transfer)) {}
+FtpFile::FtpFile(std::unique_ptr<FtpTransfer> transfer)
+    : transfer_(std::move(transfer))
+{}
 
 FtpFile::~FtpFile() = default;
 

@@ -98,8 +98,7 @@ public:
     /// nullptr otherwise. An empty user name logs in anonymously. User names and
     /// passwords holding line breaks or other control characters are refused
     /// without contacting the server, since they would change the conversation.
-    std::unique_ptr<FtpConnection> Connect(const QString& strHost, const QString& strUser,
-                                           const QString& strPassword);
+    std::unique_ptr<FtpConnection> Connect(const QString& strHost, const QString& strUser, const QString& strPassword);
 
     /// Why the last Connect() failed, as a phrase in lower case that carries the
     /// FTP client's own words in brackets ("the server refused the login (...)");

@@ -51,7 +51,8 @@ bool isMonth(std::string_view word)
 {
     static constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return std::any_of(kMonths.begin(), kMonths.end(), [word](std::string_view m) { return equalsIgnoringCase(word, m); });
+    return std::any_of(kMonths.begin(), kMonths.end(),
+                       [word](std::string_view m) { return equalsIgnoringCase(word, m); });
 }
 
 /// "01-31-24" or "01-31-2024".
@@ -85,7 +86,7 @@ std::optional<ListedEntry> unixEntry(std::string_view line, const std::vector<Wo
         if (!isMonth(words[month].text) || nameAfter(line, words, month + 2) != name)
             continue;
         ListedEntry entry;
-        entry.kind = mode[0] == '-' ? ListedEntry::Kind::File
+        entry.kind = mode[0] == '-'   ? ListedEntry::Kind::File
                      : mode[0] == 'd' ? ListedEntry::Kind::Folder
                                       : ListedEntry::Kind::Other;
         if (entry.kind == ListedEntry::Kind::File)
@@ -154,8 +155,8 @@ std::optional<ListedEntry> EntryFromMlst(const std::vector<std::string>& replyLi
         const std::string_view value = fact.substr(equals + 1);
         if (equalsIgnoringCase(name, "type")) {
             entry.kind = equalsIgnoringCase(value, "file") ? ListedEntry::Kind::File
-                         : equalsIgnoringCase(value, "dir") || equalsIgnoringCase(value, "cdir") ||
-                                 equalsIgnoringCase(value, "pdir")
+                         : equalsIgnoringCase(value, "dir") || equalsIgnoringCase(value, "cdir")
+                                 || equalsIgnoringCase(value, "pdir")
                              ? ListedEntry::Kind::Folder
                              : ListedEntry::Kind::Other;
         } else if (equalsIgnoringCase(name, "size")) {
@@ -201,8 +202,7 @@ std::optional<ListedEntry> EntryFromList(std::string_view listing, std::string_v
 int LastReplyCode(const std::vector<std::string>& lines)
 {
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        if (line->size() >= 4 && isDigit((*line)[0]) && isDigit((*line)[1]) && isDigit((*line)[2]) &&
-            (*line)[3] == ' ')
+        if (line->size() >= 4 && isDigit((*line)[0]) && isDigit((*line)[1]) && isDigit((*line)[2]) && (*line)[3] == ' ')
             return ((*line)[0] - '0') * 100 + ((*line)[1] - '0') * 10 + ((*line)[2] - '0');
     }
     return 0;

@@ -52,7 +52,9 @@ struct Listing {
 /// An extra command list for one request, freed with it.
 class CommandList {
 public:
-    explicit CommandList(const std::string& command) : list_(curl_slist_append(nullptr, command.c_str())) {}
+    explicit CommandList(const std::string& command)
+        : list_(curl_slist_append(nullptr, command.c_str()))
+    {}
     ~CommandList() { curl_slist_free_all(list_); }
     CommandList(const CommandList&) = delete;
     CommandList& operator=(const CommandList&) = delete;
@@ -80,8 +82,8 @@ FtpSizeAnswer answer(FtpSizeAnswer::Kind kind, const QString& error = {})
 
 FtpSizeAnswer failed(const FtpCore& core, CURLcode code)
 {
-    return answer(FtpSizeAnswer::Kind::Failed, QStringLiteral("the server cannot be asked about the file (%1)")
-                                                   .arg(core.failureText(code)));
+    return answer(FtpSizeAnswer::Kind::Failed,
+                  QStringLiteral("the server cannot be asked about the file (%1)").arg(core.failureText(code)));
 }
 
 FtpSizeAnswer folder()
@@ -112,8 +114,8 @@ FtpSizeAnswer askSize(FtpCore& core, const QString& strName, const FtpWaitHook& 
     // The last SIZE reply counts; libcurl's own reading of it is not used, as
     // it takes the digits at the end of any text.
     const std::vector<std::string>& lines = core.replies();
-    const auto reply = std::find_if(lines.rbegin(), lines.rend(),
-                                    [](const std::string& line) { return line.rfind("213", 0) == 0; });
+    const auto reply =
+        std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) { return line.rfind("213", 0) == 0; });
     if (reply != lines.rend()) {
         if (const std::optional<std::int64_t> size = SizeFromReply(*reply))
             return sized(*size);
@@ -125,8 +127,8 @@ FtpSizeAnswer askSize(FtpCore& core, const QString& strName, const FtpWaitHook& 
 FtpSizeAnswer askMlst(FtpCore& core, const std::string& name, const FtpWaitHook& hook)
 {
     const CommandList command("*MLST " + name); // "*": a refusal does not fail the request
-    if (!core.begin({}) || curl_easy_setopt(core.easy(), CURLOPT_NOBODY, 1L) != CURLE_OK ||
-        curl_easy_setopt(core.easy(), CURLOPT_QUOTE, command.get()) != CURLE_OK)
+    if (!core.begin({}) || curl_easy_setopt(core.easy(), CURLOPT_NOBODY, 1L) != CURLE_OK
+        || curl_easy_setopt(core.easy(), CURLOPT_QUOTE, command.get()) != CURLE_OK)
         return answer(FtpSizeAnswer::Kind::Failed, QStringLiteral("the connection to the server is closed"));
     const CURLcode code = core.run(hook);
     curl_easy_setopt(core.easy(), CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
@@ -146,12 +148,13 @@ FtpSizeAnswer askList(FtpCore& core, const std::string& name, const FtpWaitHook&
 {
     Listing listing;
     const std::string command = "LIST " + name;
-    if (!core.begin({}) || curl_easy_setopt(core.easy(), CURLOPT_CUSTOMREQUEST, command.c_str()) != CURLE_OK ||
-        curl_easy_setopt(core.easy(), CURLOPT_WRITEFUNCTION, &Listing::gather) != CURLE_OK ||
-        curl_easy_setopt(core.easy(), CURLOPT_WRITEDATA, &listing) != CURLE_OK ||
+    if (!core.begin({}) || curl_easy_setopt(core.easy(), CURLOPT_CUSTOMREQUEST, command.c_str()) != CURLE_OK
+        || curl_easy_setopt(core.easy(), CURLOPT_WRITEFUNCTION, &Listing::gather) != CURLE_OK
+        || curl_easy_setopt(core.easy(), CURLOPT_WRITEDATA, &listing) != CURLE_OK ||
         // A listing that trickles in is not waited for beyond one reply's time.
         curl_easy_setopt(core.easy(), CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(std::chrono::milliseconds(core.timeouts().response).count())) != CURLE_OK)
+                         static_cast<long>(std::chrono::milliseconds(core.timeouts().response).count()))
+            != CURLE_OK)
         return answer(FtpSizeAnswer::Kind::Failed, QStringLiteral("the connection to the server is closed"));
     const CURLcode code = core.run(hook);
     curl_easy_setopt(core.easy(), CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
@@ -167,7 +170,8 @@ FtpSizeAnswer askList(FtpCore& core, const std::string& name, const FtpWaitHook&
     if (code != CURLE_OK)
         return failed(core, code);
     if (listing.text.find_first_not_of(" \t\r\n") == std::string::npos)
-        return answer(FtpSizeAnswer::Kind::Missing, QStringLiteral("the server refused the file: it lists no such file"));
+        return answer(FtpSizeAnswer::Kind::Missing,
+                      QStringLiteral("the server refused the file: it lists no such file"));
     const std::optional<ListedEntry> entry = EntryFromList(listing.text, name, ownName(name));
     return entry ? fromEntry(*entry) : answer(FtpSizeAnswer::Kind::Unsized);
 }

@@ -66,8 +66,7 @@ DownloadResult ended(DownloadOutcome outcome, const QString& reason, std::int64_
 } // namespace
 
 DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& strNewFile,
-                        std::int32_t lngFileSize, std::int16_t vMode, TransferProgress& progress,
-                        bool& blnDownloading)
+                        std::int32_t lngFileSize, std::int16_t vMode, TransferProgress& progress, bool& blnDownloading)
 {
     ProgramState& state = programState();
     blnDownloading = true;
@@ -76,8 +75,7 @@ DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const Q
     std::unique_ptr<FtpFile> remote = hConnect != nullptr ? hConnect->OpenFile(TrimBlanks(strFile), type) : nullptr;
 
     std::string reason;
-    const std::unique_ptr<StagedFile> local =
-        StagedFile::Create(QFile::encodeName(strNewFile).toStdString(), reason);
+    const std::unique_ptr<StagedFile> local = StagedFile::Create(QFile::encodeName(strNewFile).toStdString(), reason);
     if (!local) {
         remote.reset();
         return ended(DownloadOutcome::LocalFailed,

@@ -62,15 +62,14 @@ QString Unreadable(int error)
 }
 
 /// Decodes standard base64 (with its padding) that must give exactly N bytes.
-template <std::size_t N>
-bool DecodeExactly(const QByteArray& text, std::array<unsigned char, N>& bytes)
+template <std::size_t N> bool DecodeExactly(const QByteArray& text, std::array<unsigned char, N>& bytes)
 {
     if (text.isEmpty())
         return false;
     std::size_t length = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.constData(), static_cast<std::size_t>(text.size()),
-                          nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL)
+    if (sodium_base642bin(bytes.data(), bytes.size(), text.constData(), static_cast<std::size_t>(text.size()), nullptr,
+                          &length, &end, sodium_base64_VARIANT_ORIGINAL)
         != 0)
         return false;
     return length == N && end == text.constData() + text.size();

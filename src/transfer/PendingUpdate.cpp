@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,8 +70,7 @@ PendingUpdate::PendingUpdate(QString target, QString resolvedTarget, QString wai
     : target_(std::move(target))
     , resolvedTarget_(std::move(resolvedTarget))
     , waiting_(std::move(waiting))
-{
-}
+{}
 
 PendingUpdate::~PendingUpdate()
 {
@@ -114,7 +113,8 @@ std::unique_ptr<PendingUpdate> PendingUpdate::Create(const QString& target, QStr
     std::string pattern = (folder / ("." + resolved.filename().string() + ".download-XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        reason = QStringLiteral("no file can be made in the folder %1: %2").arg(FromNative(folder), SystemReason(errno));
+        reason =
+            QStringLiteral("no file can be made in the folder %1: %2").arg(FromNative(folder), SystemReason(errno));
         return nullptr;
     }
     const bool permitted = ::fchmod(fd, mode) == 0;
@@ -122,7 +122,8 @@ std::unique_ptr<PendingUpdate> PendingUpdate::Create(const QString& target, QStr
     ::close(fd);
     if (!permitted) {
         ::unlink(pattern.c_str());
-        reason = QStringLiteral("no file can be made in the folder %1: %2").arg(FromNative(folder), SystemReason(chmodError));
+        reason = QStringLiteral("no file can be made in the folder %1: %2")
+                     .arg(FromNative(folder), SystemReason(chmodError));
         return nullptr;
     }
     return std::unique_ptr<PendingUpdate>(
@@ -143,7 +144,8 @@ bool PendingUpdate::Place(const QByteArray& signature, QString& reason)
     if (std::rename(QFile::encodeName(waiting_).constData(), QFile::encodeName(resolvedTarget_).constData()) != 0) {
         const int error = errno;
         Restore(signaturePath, earlier);
-        reason = QStringLiteral("the download cannot be put in the place of %1: %2").arg(resolvedTarget_, SystemReason(error));
+        reason = QStringLiteral("the download cannot be put in the place of %1: %2")
+                     .arg(resolvedTarget_, SystemReason(error));
         return false;
     }
     placed_ = true;

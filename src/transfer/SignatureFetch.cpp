@@ -9,7 +9,8 @@ namespace patchwell {
 SignatureFetch FetchSignature(FtpConnection* hConnect, const QString& strName, FtpFile::WaitHook keepWaiting)
 {
     SignatureFetch fetch;
-    std::unique_ptr<FtpFile> remote = hConnect != nullptr ? hConnect->OpenFile(strName, FtpTransferType::Binary) : nullptr;
+    std::unique_ptr<FtpFile> remote =
+        hConnect != nullptr ? hConnect->OpenFile(strName, FtpTransferType::Binary) : nullptr;
     if (!remote) {
         fetch.reason = QStringLiteral("the connection to the server cannot start a transfer");
         return fetch;

@@ -112,7 +112,8 @@ protected:
 
 } // namespace
 
-TransferFrame::TransferFrame(QWidget* parent) : QGroupBox(parent)
+TransferFrame::TransferFrame(QWidget* parent)
+    : QGroupBox(parent)
 {
     setObjectName(QStringLiteral("frmTransfert"));
     setTitle(QStringLiteral("Progression"));
@@ -173,7 +174,8 @@ void TransferFrame::paintEvent(QPaintEvent*)
     painter.fillRect(captionBox, colours.color(QPalette::Window));
     painter.setPen(colours.color(QPalette::WindowText));
     painter.setClipRect(captionBox.adjusted(kCaptionPadding, 0, -kCaptionPadding, 0));
-    painter.drawText(captionBox.adjusted(kCaptionPadding, 0, -kCaptionPadding, 0), Qt::AlignLeft | Qt::AlignVCenter, caption);
+    painter.drawText(captionBox.adjusted(kCaptionPadding, 0, -kCaptionPadding, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     caption);
 }
 
 } // namespace patchwell

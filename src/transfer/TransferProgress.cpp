@@ -33,8 +33,7 @@ double roundHalfEven(double value)
     return rounded;
 }
 
-template <typename Int>
-Int limitedTo(double value)
+template <typename Int> Int limitedTo(double value)
 {
     if (value <= static_cast<double>(std::numeric_limits<Int>::min()))
         return std::numeric_limits<Int>::min();
@@ -92,11 +91,13 @@ QString FormatFileSizeText(std::int32_t size, std::int32_t done)
     const bool large = size > kSmallFileLimit;
     const double unit = large ? 1000.0 : 1024.0;
     const int decimals = large ? 1 : 3;
-    return formatNumber(done / unit, decimals) + QStringLiteral("Kb / ") + formatNumber(size / unit, decimals) +
-           QStringLiteral(" Kb");
+    return formatNumber(done / unit, decimals) + QStringLiteral("Kb / ") + formatNumber(size / unit, decimals)
+           + QStringLiteral(" Kb");
 }
 
-TransferProgress::TransferProgress(TransferFrame& frame, QObject* parent) : QObject(parent), frame_(&frame)
+TransferProgress::TransferProgress(TransferFrame& frame, QObject* parent)
+    : QObject(parent)
+    , frame_(&frame)
 {
     timer_.setObjectName(QStringLiteral("Timer"));
     timer_.setInterval(kTickInterval);
@@ -159,8 +160,8 @@ void TransferProgress::Timer_Timer()
     const std::int64_t arrived = static_cast<std::int64_t>(state.lngBytesDone) - state.lngBytesLastTick;
     if (arrived > 0 && lngTicks > 0 && state.lngBytesDone > 0 && frame_) {
         const double bytesPerTick = static_cast<double>(state.lngBytesDone) / lngTicks;
-        frame_->Lbl_Averages()->setText(QStringLiteral("Average : ") + formatNumber(bytesPerTick / 1024.0, 1) +
-                                        QStringLiteral(" / Kbps"));
+        frame_->Lbl_Averages()->setText(QStringLiteral("Average : ") + formatNumber(bytesPerTick / 1024.0, 1)
+                                        + QStringLiteral(" / Kbps"));
         const double secondsLeft =
             roundHalfEven((static_cast<double>(state.lngTotalSize) - state.lngBytesDone) / bytesPerTick);
         frame_->lbl_Time()->setText(FormatTimeLeft(limitedTo<std::int32_t>(secondsLeft)));

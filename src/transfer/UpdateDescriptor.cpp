@@ -20,7 +20,7 @@ QString DateText(const QDateTime& when)
 {
     const QLocale english = QLocale::c();
     return english.toString(when.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(" at ")
-        + english.toString(when.time(), QStringLiteral("h:mm ap"));
+           + english.toString(when.time(), QStringLiteral("h:mm ap"));
 }
 
 } // namespace patchwell::descriptor

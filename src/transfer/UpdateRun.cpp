@@ -105,15 +105,14 @@ QString DownloadSuccessText(const QString& localPath)
     const QString name = separator < 0 ? localPath : localPath.mid(separator + 1);
     const QString folder = separator < 0 ? QString() : localPath.left(separator);
     return QStringLiteral("Download of ") + name.toUpper() + QStringLiteral(" to ") + folder.toUpper()
-        + QStringLiteral(" successful.");
+           + QStringLiteral(" successful.");
 }
 
 UpdateRun::UpdateRun(const UpdateRunWindow& window, const UpdateRunFlags& flags, UpdateRunHooks hooks)
     : w_(window)
     , flags_(flags)
     , hooks_(std::move(hooks))
-{
-}
+{}
 
 bool UpdateRun::AssistantOn() const
 {
@@ -235,7 +234,8 @@ bool UpdateRun::SendFiles(const QString& vName, FtpConnection* hConnect)
             if (!MakeRunnable(downloaded, reason)) {
                 TellFileProblem(w_.window, QStringLiteral("Patchwell could not make the update ") + pass.local
                                                + QStringLiteral(" runnable: ") + reason + QStringLiteral("."));
-                EndOnFailure(QStringLiteral("Patchwell could not prepare the update.  Nothing was changed."), QString());
+                EndOnFailure(QStringLiteral("Patchwell could not prepare the update.  Nothing was changed."),
+                             QString());
                 return false;
             }
             if (pending && !KeepGenuineUpdate(pass, *pending, hConnect, trust.updatePublicKey))
@@ -327,8 +327,9 @@ UpdateRun::Next UpdateRun::DecideAfterUpdateFile(const Pass& pass)
             MsgBox(DownloadSuccessText(pass.local), vbOKOnly | vbInformation, kTitle);
     }
     if (AssistantOn() && hooks_.sayAndWait) {
-        hooks_.sayAndWait(QStringLiteral("Congratulate"), QStringLiteral("You have successfully downloaded Quorvane Version ")
-                                                               + state.strInstallVersion + QStringLiteral("."));
+        hooks_.sayAndWait(QStringLiteral("Congratulate"),
+                          QStringLiteral("You have successfully downloaded Quorvane Version ") + state.strInstallVersion
+                              + QStringLiteral("."));
     }
     if (*flags_.intClosing == 1)
         return Next::Abandon;
@@ -358,8 +359,8 @@ UpdateRun::Next UpdateRun::DecideAfterPictures()
             problems.append(folder + name + QStringLiteral(" (") + ReasonText(error) + QLatin1Char(')'));
     }
     if (!problems.isEmpty()) {
-        TellFileProblem(w_.window, QStringLiteral("Patchwell could not remove ") + problems.join(QStringLiteral(" and "))
-                                       + QStringLiteral("."));
+        TellFileProblem(w_.window, QStringLiteral("Patchwell could not remove ")
+                                       + problems.join(QStringLiteral(" and ")) + QStringLiteral("."));
     }
     return Next::Stop;
 }
@@ -379,8 +380,8 @@ bool UpdateRun::KeepGenuineUpdate(const Pass& pass, PendingUpdate& pending, FtpC
     }
     QString rejection;
     if (fetch.outcome == SignatureFetch::Outcome::Failed) {
-        rejection = QStringLiteral("its signature ") + signatureName + QStringLiteral(" could not be fetched: ")
-            + fetch.reason;
+        rejection =
+            QStringLiteral("its signature ") + signatureName + QStringLiteral(" could not be fetched: ") + fetch.reason;
     } else if (const SignatureCheck check = CheckSignature(pending.path(), fetch.text, publicKey); !check) {
         rejection = check.reason;
     }
@@ -412,7 +413,8 @@ void UpdateRun::EndOnSaveFailure(const Pass& pass, const QString& reason)
     const QString name = TrimBlanks(pass.remote).toUpper();
     TellFileProblem(w_.window, QStringLiteral("Patchwell could not save ") + name + QStringLiteral(": ") + reason
                                    + QStringLiteral("."));
-    EndOnFailure(QStringLiteral("Patchwell could not save ") + name + QStringLiteral(" on this computer.  Nothing was changed."),
+    EndOnFailure(QStringLiteral("Patchwell could not save ") + name
+                     + QStringLiteral(" on this computer.  Nothing was changed."),
                  QString());
 }
 

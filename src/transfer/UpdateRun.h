@@ -94,8 +94,7 @@ private:
     /// Fetches the update file's signature and checks the download against the
     /// vendor's key; puts it in place only when it is genuine. Otherwise ends
     /// the run, and the download is given up with `pending`.
-    bool KeepGenuineUpdate(const Pass& pass, PendingUpdate& pending, FtpConnection* hConnect,
-                           const QString& publicKey);
+    bool KeepGenuineUpdate(const Pass& pass, PendingUpdate& pending, FtpConnection* hConnect, const QString& publicKey);
     /// Ends the run on a transfer or file failure: tells why, once.
     void EndOnFailure(const QString& info, const QString& speech);
     void EndOnCancel(const Pass& pass);

@@ -78,7 +78,6 @@ bool FTPConnect(FtpSession& session, QLabel& lblEnd, QString* strReason = nullpt
 /// download resets the frame. The remote file is opened before the local one
 /// is prepared, and nothing is fetched when the local file cannot be created.
 DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& strNewFile,
-                        std::int32_t lngFileSize, std::int16_t vMode, TransferProgress& progress,
-                        bool& blnDownloading);
+                        std::int32_t lngFileSize, std::int16_t vMode, TransferProgress& progress, bool& blnDownloading);
 
 } // namespace patchwell

@@ -29,14 +29,14 @@ WizardPages::PageEnd WizardPages::ShowWelcome(bool isNew)
     c_.cmdInstall->hide();
     c_.lblCaption->setText(QStringLiteral("Welcome to the Patchwell of ") + appName);
     c_.lblInfo->setText(QStringLiteral("Patchwell checks for more recent updates of ") + appName
-                           + QStringLiteral(" available on the Internet."));
+                        + QStringLiteral(" available on the Internet."));
     c_.lblInfo2->setText(QStringLiteral("This wizard will check the Internet for any updates to ") + appName
-                            + QStringLiteral(".  You must have a connection to the Internet configured and a working "
-                                             "WinSock layer for Patchwell to function properly."));
+                         + QStringLiteral(".  You must have a connection to the Internet configured and a working "
+                                          "WinSock layer for Patchwell to function properly."));
     c_.lblEnd->setText(QStringLiteral("Click Next to continue ") + appName + QStringLiteral(" Patchwell."));
     c_.lblInfoNew->show();
     c_.lblInfoNew->setText(QStringLiteral("You have Quorvane Version ") + programState().strInstalledVersion
-                              + QStringLiteral(" installed."));
+                           + QStringLiteral(" installed."));
 
     if (isNew && state_.AssistantOn() && !Greet())
         return PageEnd::Stopped;
@@ -87,9 +87,9 @@ WizardPages::PageEnd WizardPages::ShowInternetConnection(bool isNew)
     c_.cmdNext->setEnabled(false);
     c_.lblCaption->setText(QStringLiteral("Internet Connection"));
     c_.lblInfo->setText(QStringLiteral("Click Next to check the Internet for an update to the latest version of ")
-                           + state.strAppName
-                           + QStringLiteral(".  If you are not connected, Patchwell will automatically connect to "
-                                            "the Internet.\r\n"));
+                        + state.strAppName
+                        + QStringLiteral(".  If you are not connected, Patchwell will automatically connect to "
+                                         "the Internet.\r\n"));
     c_.lblInfo2->setText(QString());
     c_.lblEnd->setText(QStringLiteral("Press Next to connect to the Quorvane Patchwell Server."));
 
@@ -100,17 +100,17 @@ WizardPages::PageEnd WizardPages::ShowInternetConnection(bool isNew)
         state.strInstallVersion = state.strInstalledVersion;
     } else {
         QString text = QStringLiteral("Click 'Install', to install the Version ") + state.strLocalVersion
-            + QStringLiteral(" Update.");
+                       + QStringLiteral(" Update.");
         state.strInstallVersion = state.strLocalVersion;
         const QString lastChecked = ReadIni(descriptor::KeptPath(), descriptor::kSection, descriptor::kLastChecked);
         text += QStringLiteral("  Version ") + state.strLocalVersion + QStringLiteral(" was downloaded ");
         const QFileInfo updateFile(state.strUpdateFile);
         if (!state.strUpdateFile.isEmpty() && updateFile.isFile()) {
             text += QLatin1Char(' ') + descriptor::DateText(updateFile.lastModified())
-                + QStringLiteral(" and, you last checked for an update on ") + lastChecked + QStringLiteral(".");
+                    + QStringLiteral(" and, you last checked for an update on ") + lastChecked + QStringLiteral(".");
         } else {
             text += QStringLiteral("but has been deleted or moved and you last checked on ") + lastChecked
-                + QStringLiteral(".");
+                    + QStringLiteral(".");
             state_.intFileMissing = 1;
         }
         c_.lblInfoNew->setText(text);
@@ -144,12 +144,13 @@ WizardPages::PageEnd WizardPages::ShowInternetConnection(bool isNew)
         if (!c_.lblInfoNew->text().contains(QStringLiteral("but has")))
             c_.cmdInstall->setEnabled(true);
         if (state_.AssistantOn()) {
-            const bool goOn = SpokenStep(*c_.window, state_, kAssistantDx, kAssistantDy, [](AssistantCharacter& merlin) {
-                merlin.Play(QStringLiteral("GestureDown"));
-                merlin.Speak(QStringLiteral("Or if you click Next I will attempt to connect to the Quorvane Update "
-                                            "Server. If you are not connected, I will automatically connect to the "
-                                            "Internet for you."));
-            });
+            const bool goOn =
+                SpokenStep(*c_.window, state_, kAssistantDx, kAssistantDy, [](AssistantCharacter& merlin) {
+                    merlin.Play(QStringLiteral("GestureDown"));
+                    merlin.Speak(QStringLiteral("Or if you click Next I will attempt to connect to the Quorvane Update "
+                                                "Server. If you are not connected, I will automatically connect to the "
+                                                "Internet for you."));
+                });
             if (!goOn)
                 return PageEnd::Stopped;
         }

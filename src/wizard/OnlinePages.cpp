@@ -31,13 +31,15 @@ WizardPages::PageEnd WizardPages::ShowConnecting(bool isNew)
                                            "Internet."));
         c_.lblEnd->setText(QStringLiteral("Press Next to verify if an update is available."));
         if (isNew && state_.AssistantOn()) {
-            const bool goOn = SpokenStep(*c_.window, state_, kAssistantDx, kAssistantDy, [](AssistantCharacter& merlin) {
-                merlin.Play(QStringLiteral("Read"));
-                merlin.Speak(QStringLiteral("You are now connected to the Quorvane Update Server.  I will check to see "
-                                            "if a more recent version of Quorvane is available."));
-                merlin.Play(QStringLiteral("GestureDown"));
-                merlin.Speak(QStringLiteral("Click Next to Continue . . ."));
-            });
+            const bool goOn =
+                SpokenStep(*c_.window, state_, kAssistantDx, kAssistantDy, [](AssistantCharacter& merlin) {
+                    merlin.Play(QStringLiteral("Read"));
+                    merlin.Speak(
+                        QStringLiteral("You are now connected to the Quorvane Update Server.  I will check to see "
+                                       "if a more recent version of Quorvane is available."));
+                    merlin.Play(QStringLiteral("GestureDown"));
+                    merlin.Speak(QStringLiteral("Click Next to Continue . . ."));
+                });
             if (!goOn)
                 return PageEnd::Stopped;
         }
@@ -49,8 +51,8 @@ WizardPages::PageEnd WizardPages::ShowConnecting(bool isNew)
     c_.lblCaption->setText(QStringLiteral("Connection error!"));
     c_.lblInfo->clear();
     // Why, in the FTP client's own words, so that the user can put it right.
-    c_.lblInfo2->setText(reason.isEmpty() ? QString()
-                                          : QStringLiteral("Patchwell could not connect: ") + reason + QLatin1Char('.'));
+    c_.lblInfo2->setText(
+        reason.isEmpty() ? QString() : QStringLiteral("Patchwell could not connect: ") + reason + QLatin1Char('.'));
     c_.cmdNext->setEnabled(true);
     c_.cmdNext->setText(kFinish);
     c_.cmdBack->setEnabled(false);
@@ -77,10 +79,11 @@ WizardPages::PageEnd WizardPages::ShowUpdateCheck()
         c_.lblCaption->setText(kThankYou);
         c_.lblInfo->setText(QStringLiteral("Patchwell successfull !"));
         if (state_.AssistantOn()) {
-            const bool goOn = SpokenStep(*c_.window, state_, kAssistantDx, kAssistantDy, [](AssistantCharacter& merlin) {
-                merlin.Play(QStringLiteral("GestureDown"));
-                merlin.Speak(QStringLiteral("Click Finish to install the Update . . ."));
-            });
+            const bool goOn =
+                SpokenStep(*c_.window, state_, kAssistantDx, kAssistantDy, [](AssistantCharacter& merlin) {
+                    merlin.Play(QStringLiteral("GestureDown"));
+                    merlin.Speak(QStringLiteral("Click Finish to install the Update . . ."));
+                });
             if (!goOn)
                 return PageEnd::Stopped;
         }
@@ -91,10 +94,11 @@ WizardPages::PageEnd WizardPages::ShowUpdateCheck()
         c_.lblCaption->setText(kThankYou);
         c_.lblEnd->setText(QStringLiteral("Click Finish to end Patchwell."));
         if (state_.AssistantOn()) {
-            const bool goOn = SpokenStep(*c_.window, state_, kAssistantDx, kAssistantDy, [](AssistantCharacter& merlin) {
-                merlin.Play(QStringLiteral("GestureDown"));
-                merlin.Speak(QStringLiteral("Click Finish to end Patchwell . . ."));
-            });
+            const bool goOn =
+                SpokenStep(*c_.window, state_, kAssistantDx, kAssistantDy, [](AssistantCharacter& merlin) {
+                    merlin.Play(QStringLiteral("GestureDown"));
+                    merlin.Speak(QStringLiteral("Click Finish to end Patchwell . . ."));
+                });
             if (!goOn)
                 return PageEnd::Stopped;
         }

@@ -1,17 +1,17 @@
 #include "wizard/StartUp.h"
 
+#include "assistant/Assistant.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
-#include "settings/ProfileText.h"
 #include "platform/ProgramExit.h"
 #include "platform/WindowFrame.h"
 #include "platform/WindowsFolder.h"
 #include "settings/NumberText.h"
+#include "settings/ProfileText.h"
 #include "settings/ProgramState.h"
 #include "settings/modINI.h"
 #include "wizard/RunState.h"
-#include "assistant/Assistant.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +51,8 @@ void ProductNotFound(const QString& subject, const QString& folderAsRead, const 
     std::fprintf(stderr, "Patchwell: %s\n", qPrintable(whereLooked));
     const QString title = kTitle + QStringLiteral("  -  ") + (subject + QStringLiteral(" Not Found  ")).toUpper();
     const QString text = subject + QStringLiteral(" at ") + QLatin1Char('"') + folderAsRead + QLatin1Char('"')
-        + QStringLiteral(" Not Found.") + QStringLiteral("  Please reinstall ") + kTitle + QStringLiteral(".");
+                         + QStringLiteral(" Not Found.") + QStringLiteral("  Please reinstall ") + kTitle
+                         + QStringLiteral(".");
     MsgBox(text, vbInformation | vbOKOnly, title);
     EndProgram(kStartUpFailed);
 }
@@ -61,23 +62,26 @@ QString ProgramFolderSearch(const QString& programFolder)
 {
     const QString windowsFolder = GetWindowsDirectory();
     const QString found = programFolder.isEmpty()
-        ? QStringLiteral("no ProgramPath was found there")
-        : QStringLiteral("it names \"") + programFolder + QStringLiteral("\", which is not an existing folder of at least 4 characters");
+                              ? QStringLiteral("no ProgramPath was found there")
+                              : QStringLiteral("it names \"") + programFolder
+                                    + QStringLiteral("\", which is not an existing folder of at least 4 characters");
     return QStringLiteral("Quorvane's program folder is read from the key ProgramPath of section [Quorvane] in ")
-        + windowsFolder + QStringLiteral("/win.ini, and ") + found
-        + QStringLiteral(".\nThe Windows folder is ") + windowsFolder
-        + (qEnvironmentVariableIsSet("WINDIR") ? QStringLiteral(" (from WINDIR)") : QStringLiteral(" (WINDIR is not set)"))
-        + QStringLiteral("; set WINDIR to the folder whose win.ini names Quorvane's program folder.");
+           + windowsFolder + QStringLiteral("/win.ini, and ") + found + QStringLiteral(".\nThe Windows folder is ")
+           + windowsFolder
+           + (qEnvironmentVariableIsSet("WINDIR") ? QStringLiteral(" (from WINDIR)")
+                                                  : QStringLiteral(" (WINDIR is not set)"))
+           + QStringLiteral("; set WINDIR to the folder whose win.ini names Quorvane's program folder.");
 }
 
 /// Where the product's data folder was looked for.
 QString DataFolderSearch(const QString& clientIni, const QString& dataFolder)
 {
     const QString found = dataFolder.isEmpty()
-        ? QStringLiteral("no ParentDataPath was found there")
-        : QStringLiteral("it names \"") + dataFolder + QStringLiteral("\", which does not exist or is not an absolute path");
+                              ? QStringLiteral("no ParentDataPath was found there")
+                              : QStringLiteral("it names \"") + dataFolder
+                                    + QStringLiteral("\", which does not exist or is not an absolute path");
     return QStringLiteral("Quorvane's data folder is read from the key ParentDataPath of section [Registration] in ")
-        + clientIni + QStringLiteral(", and ") + found + QStringLiteral(".");
+           + clientIni + QStringLiteral(", and ") + found + QStringLiteral(".");
 }
 
 bool IsZeroOrOne(const QString& value)
@@ -167,8 +171,8 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
 
     // Its data folder and version, from its own Client.ini.
     const QString clientIni = programFolder + QStringLiteral("Client.ini");
-    const QString dataFolder = GetPrivateProfileString(QStringLiteral("Registration"), QStringLiteral("ParentDataPath"),
-                                                       clientIni);
+    const QString dataFolder =
+        GetPrivateProfileString(QStringLiteral("Registration"), QStringLiteral("ParentDataPath"), clientIni);
     // A data folder that cannot be rebuilt from the root (a relative path) is
     // treated as missing: the program would otherwise write into the root folder.
     const QString longDataFolder = GetLongPath(dataFolder);
@@ -176,10 +180,11 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
         ProductNotFound(QStringLiteral("Data Directory Folder"), dataFolder, DataFolderSearch(clientIni, dataFolder));
         return false;
     }
-    state.strInstalledVersion = GetPrivateProfileString(QStringLiteral("Registration"),
-                                                        QStringLiteral("VersionNumber"), clientIni);
+    state.strInstalledVersion =
+        GetPrivateProfileString(QStringLiteral("Registration"), QStringLiteral("VersionNumber"), clientIni);
     state.strDataPathAsRead = dataFolder + QDir::separator();
-    state.strDataPath = longDataFolder + (longDataFolder.endsWith(QDir::separator()) ? QString() : QString(QDir::separator()));
+    state.strDataPath =
+        longDataFolder + (longDataFolder.endsWith(QDir::separator()) ? QString() : QString(QDir::separator()));
     state.strDataPathUpper = state.strDataPath.toUpper();
 
     const QString assistantProblem = LoadAssistant(*form.Agent1, run);

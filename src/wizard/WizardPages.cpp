@@ -19,8 +19,7 @@ WizardPages::WizardPages(const PageControls& controls, RunState& state, OnlinePr
     : c_(controls)
     , state_(state)
     , procedures_(std::move(procedures))
-{
-}
+{}
 
 void WizardPages::ShowStep(std::int16_t intStep)
 {

@@ -1,35 +1,35 @@
 #include "wizard/frmPatchwell.h"
 
+#include "assistant/Assistant.h"
 #include "handoff/InstallHandoff.h"
 #include "platform/FormLayout.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramExit.h"
+#include "platform/Registry.h"
 #include "settings/NumberText.h"
 #include "settings/ProgramState.h"
-#include "platform/Registry.h"
 #include "settings/modFolder.h"
 #include "settings/modINI.h"
 #include "transfer/TransferFrame.h"
 #include "transfer/TransferProgress.h"
-#include "transfer/modFTP.h"
 #include "transfer/UpdateRun.h"
+#include "transfer/modFTP.h"
 #include "wizard/ConfigButton.h"
 #include "wizard/PageReport.h"
 #include "wizard/StartUp.h"
 #include "wizard/UpdateRunHooks.h"
 #include "wizard/WizardPages.h"
-#include "assistant/Assistant.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QTimer>
 
 // The window's pictures are built into the wizard library; a static library's
@@ -171,14 +171,14 @@ void frmPatchwell::BuildControls()
         PageControls{this, lblCaption, lblInfo, lblInfoNew, lblInfo2, lblEnd, cmdNext, cmdBack, cmdCancel, cmdConfig,
                      cmdInstall},
         state_,
-        OnlineProcedures{[this](QString& reason) { return patchwell::FTPConnect(*session_, *lblEnd, &reason); }, [this](const QString& vName) { return SendFiles(vName); }});
+        OnlineProcedures{[this](QString& reason) { return patchwell::FTPConnect(*session_, *lblEnd, &reason); },
+                         [this](const QString& vName) { return SendFiles(vName); }});
     updateRun_ = std::make_unique<UpdateRun>(
         UpdateRunWindow{this, lblInfo, lblEnd, cmdNext, cmdBack, cmdCancel, frmTransfert, progress},
         UpdateRunFlags{&state_.intClosing, &state_.intFileMissing, &state_.blnUpdateReady, &state_.blnDownloading},
         MakeUpdateRunHooks(*this, state_));
-    handoff_ = std::make_unique<InstallHandoff>(HandoffWindow{this, cmdInstall, cmdCancel, tmrUnload,
-                                                              &state_.intClosing, &state_.strShowWizard,
-                                                              &state_.objMerlin});
+    handoff_ = std::make_unique<InstallHandoff>(HandoffWindow{
+        this, cmdInstall, cmdCancel, tmrUnload, &state_.intClosing, &state_.strShowWizard, &state_.objMerlin});
 
     cmdNext->installEventFilter(this);
 
@@ -258,7 +258,8 @@ void frmPatchwell::cmdNext_Click()
     // after-update program; otherwise the wizard ends here.
     if (state_.blnUpdateReady) {
         const QString settings = SettingsFileInUse();
-        const std::int16_t execute = WholeNumberValue(ReadIni(settings, QStringLiteral("Patchwell"), QStringLiteral("EXECUTE")));
+        const std::int16_t execute =
+            WholeNumberValue(ReadIni(settings, QStringLiteral("Patchwell"), QStringLiteral("EXECUTE")));
         const QString execFiles = ReadIni(settings, QStringLiteral("Patchwell"), QStringLiteral("EXECFILES"));
         if (QFileInfo(execFiles).isFile() && execute == 1) {
             programState().strUpdateFile = execFiles;
@@ -308,8 +309,8 @@ void frmPatchwell::cmdConfig_Click()
 void frmPatchwell::AskToCancelDownload()
 {
     SetNotTopmost(this);
-    const int answer = MsgBox(QStringLiteral("Do you really want cancel the update ?"),
-                              vbYesNo | vbDefaultButton2, QStringLiteral("Patchwell"));
+    const int answer = MsgBox(QStringLiteral("Do you really want cancel the update ?"), vbYesNo | vbDefaultButton2,
+                              QStringLiteral("Patchwell"));
     if (answer == vbYes) {
         programState().blnCancelDownload = true;
         frmTransfert->hide();

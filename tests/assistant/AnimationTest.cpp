@@ -8,20 +8,21 @@ namespace {
 
 TEST(Animation, KeysInterpolateAlongTheirCurve)
 {
-    const std::vector<Key> keys{{100, 10, Ease::Linear}, {200, 20, Ease::InOut}, {300, 0, Ease::Step}, {400, 5, Ease::Linear}};
+    const std::vector<Key> keys{{100, 10, Ease::Linear},
+                                {200, 20, Ease::InOut},
+                                {300, 0, Ease::Step},
+                                {400, 5, Ease::Linear}};
     struct Case {
         double t;
         double expected;
     };
     const Case cases[] = {
-        {0, 10},     // before the first key: its value
-        {150, 15},   // linear half-way
-        {200, 20},
-        {225, 20 - 20 * (0.25 * 0.25 * (3 - 2 * 0.25))}, // smoothstep
-        {250, 10},   // smoothstep is symmetric
-        {399, 0},    // a step holds until the next key
-        {400, 5},
-        {900, 5},    // after the last key: its value
+        {0, 10},                                                    // before the first key: its value
+        {150, 15},                                                  // linear half-way
+        {200, 20}, {225, 20 - 20 * (0.25 * 0.25 * (3 - 2 * 0.25))}, // smoothstep
+        {250, 10},                                                  // smoothstep is symmetric
+        {399, 0},                                                   // a step holds until the next key
+        {400, 5},  {900, 5},                                        // after the last key: its value
     };
     for (const Case& c : cases)
         EXPECT_NEAR(valueAt(keys, c.t, -1), c.expected, 1e-9) << "t=" << c.t;

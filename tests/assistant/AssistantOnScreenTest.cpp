@@ -15,12 +15,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -74,8 +74,12 @@ protected:
     std::vector<Place> places() const
     {
         frmPatchwell& f = *form;
-        const std::vector<QPushButton*> page1{f.findChild<QPushButton*>("cmdCancel"), f.findChild<QPushButton*>("cmdBack"), f.findChild<QPushButton*>("cmdNext"), f.findChild<QPushButton*>("cmdConfig")};
-        const std::vector<QPushButton*> page2{f.findChild<QPushButton*>("cmdCancel"), f.findChild<QPushButton*>("cmdBack"), f.findChild<QPushButton*>("cmdNext"), f.findChild<QPushButton*>("cmdInstall")};
+        const std::vector<QPushButton*> page1{
+            f.findChild<QPushButton*>("cmdCancel"), f.findChild<QPushButton*>("cmdBack"),
+            f.findChild<QPushButton*>("cmdNext"), f.findChild<QPushButton*>("cmdConfig")};
+        const std::vector<QPushButton*> page2{
+            f.findChild<QPushButton*>("cmdCancel"), f.findChild<QPushButton*>("cmdBack"),
+            f.findChild<QPushButton*>("cmdNext"), f.findChild<QPushButton*>("cmdInstall")};
         const auto spoken = [&](int dx, int dy) {
             const AssistantPlace p = SpokenStepPlace(f, dx, dy);
             return QPoint(p.left, p.top);
@@ -115,7 +119,7 @@ protected:
                 static_cast<void>(WaitUntil(
                     [&] {
                         return viewable(window)
-                            && onX11(window) == QRect(QPoint(merlin->Left(), merlin->Top()), window->size());
+                               && onX11(window) == QRect(QPoint(merlin->Left(), merlin->Top()), window->size());
                     },
                     10000));
                 return window;
@@ -176,8 +180,11 @@ TEST_F(AssistantOnScreen, TheBalloonLeavesTheHeadingAndTheNamedButtonFree)
 {
     // The page's heading and the buttons that the speeches name, as the main window gives them.
     frmPatchwell& f = *form;
-    merlin->SetBalloonKeepClear(
-        [&f] { return QList<QRect>{onScreen(f.findChild<QLabel*>("lblCaption")), onScreen(f.findChild<QPushButton*>("cmdNext")), onScreen(f.findChild<QPushButton*>("cmdInstall"))}; });
+    merlin->SetBalloonKeepClear([&f] {
+        return QList<QRect>{onScreen(f.findChild<QLabel*>("lblCaption")),
+                            onScreen(f.findChild<QPushButton*>("cmdNext")),
+                            onScreen(f.findChild<QPushButton*>("cmdInstall"))};
+    });
     const QString greeting = "I'm your Quorvane Update Wizard. I will check the Internet for any updates to Quorvane "
                              ". . .  You must have a connection to the Internet configured and working to retrieve "
                              "any updates properly.";
@@ -203,7 +210,8 @@ TEST_F(AssistantOnScreen, TheBalloonLeavesTheHeadingAndTheNamedButtonFree)
         }));
         ASSERT_TRUE(WaitUntil([&] { return onX11(balloon) == balloon->shape().window; })) << "placed as laid out";
         const QRect body = balloon->shape().body.translated(balloon->shape().window.topLeft()).toAlignedRect();
-        for (const QWidget* kept : {static_cast<QWidget*>(f.findChild<QLabel*>("lblCaption")), static_cast<QWidget*>(f.findChild<QPushButton*>("cmdNext")),
+        for (const QWidget* kept : {static_cast<QWidget*>(f.findChild<QLabel*>("lblCaption")),
+                                    static_cast<QWidget*>(f.findChild<QPushButton*>("cmdNext")),
                                     static_cast<QWidget*>(f.findChild<QPushButton*>("cmdInstall"))})
             EXPECT_FALSE(body.intersects(onScreen(kept)))
                 << kept->objectName().toStdString() << ": the balloon's box at " << body.x() << "," << body.y() << " "
@@ -230,10 +238,9 @@ TEST_F(AssistantOnScreen, AtEveryPlaceItCoversNoButtonOfTheMainWindow)
         EXPECT_EQ(character, QRect(place.topLeft, QSize(128, 128))) << "128 pixels square, where it was put";
         for (const QPushButton* button : place.buttons) {
             const QRect covered = character.intersected(onScreen(button));
-            EXPECT_TRUE(covered.isEmpty())
-                << button->objectName().toStdString() << " is covered by " << covered.width() << " x "
-                << covered.height() << " pixels; the window manager's frame adds " << frame.top()
-                << " above the window and " << frame.left() << " left of it";
+            EXPECT_TRUE(covered.isEmpty()) << button->objectName().toStdString() << " is covered by " << covered.width()
+                                           << " x " << covered.height() << " pixels; the window manager's frame adds "
+                                           << frame.top() << " above the window and " << frame.left() << " left of it";
         }
         hide();
     }

@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -30,7 +30,8 @@ protected:
         ASSERT_TRUE(control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE, &reason)) << reason.toStdString();
         merlin = control.Character("Merlin");
         ASSERT_NE(merlin, nullptr);
-        QObject::connect(merlin, &AssistantCharacter::requestStarted, [this](const QString& r) { log << "start " + r; });
+        QObject::connect(merlin, &AssistantCharacter::requestStarted,
+                         [this](const QString& r) { log << "start " + r; });
         QObject::connect(merlin, &AssistantCharacter::requestFinished, [this](const QString& r) { log << "end " + r; });
         QObject::connect(merlin, &AssistantCharacter::visibleChanged,
                          [this](bool visible) { log << (visible ? "visible" : "hidden"); });
@@ -78,9 +79,9 @@ TEST_F(Assistant, RequestsReturnAtOnceAndRunOneAfterTheOtherInOrder)
     EXPECT_TRUE(merlin->Visible());
 
     ASSERT_TRUE(waitHidden());
-    EXPECT_EQ(log, (QStringList{"visible", "start Show", "end Show", "start Play Greet", "end Play Greet", "start Speak",
-                                "end Speak", "start MoveTo 652,342", "end MoveTo 652,342", "start Play GestureDown",
-                                "end Play GestureDown", "start Hide", "end Hide", "hidden"}));
+    EXPECT_EQ(log, (QStringList{"visible", "start Show", "end Show", "start Play Greet", "end Play Greet",
+                                "start Speak", "end Speak", "start MoveTo 652,342", "end MoveTo 652,342",
+                                "start Play GestureDown", "end Play GestureDown", "start Hide", "end Hide", "hidden"}));
     EXPECT_EQ(merlin->Left(), 652);
     EXPECT_EQ(merlin->Top(), 342);
 }
@@ -93,9 +94,8 @@ TEST_F(Assistant, VisibleStaysTrueUntilTheQueuedHideHasRun)
     merlin->Hide();
     // Follow Visible from every event until it turns false.
     QStringList seen;
-    QObject::connect(merlin, &AssistantCharacter::requestFinished, [&](const QString& r) {
-        seen << r + (merlin->Visible() ? " visible" : " hidden");
-    });
+    QObject::connect(merlin, &AssistantCharacter::requestFinished,
+                     [&](const QString& r) { seen << r + (merlin->Visible() ? " visible" : " hidden"); });
     ASSERT_TRUE(waitHidden());
     EXPECT_EQ(seen, (QStringList{"Show visible", "Speak visible", "Hide hidden"}));
 
@@ -192,8 +192,8 @@ TEST_F(Assistant, StopEndsTheRequestItNamesWhetherRunningOrWaiting)
     merlin->Play("Searching");
     merlin->Hide();
     ASSERT_TRUE(waitHidden());
-    EXPECT_EQ(log, (QStringList{"start Show", "end Show", "start Play Searching", "end Play Searching",
-                                "start Hide", "end Hide", "hidden"}));
+    EXPECT_EQ(log, (QStringList{"start Show", "end Show", "start Play Searching", "end Play Searching", "start Hide",
+                                "end Hide", "hidden"}));
 }
 
 TEST_F(Assistant, AnUnknownAnimationIsIgnoredAndTheQueueGoesOn)
@@ -324,8 +324,8 @@ TEST(AssistantPace, ComesFromTheEnvironmentAsANumber)
         const char* text;
         double pace;
     };
-    const Case cases[] = {{nullptr, 1}, {"", 1},     {"0", 0},    {"0.25", 0.25}, {" 2 ", 2},
-                          {"abc", 1},   {"-1", 1},   {"nan", 1},  {"1e9", 20},    {"0,5", 1}};
+    const Case cases[] = {{nullptr, 1}, {"", 1},   {"0", 0},   {"0.25", 0.25}, {" 2 ", 2},
+                          {"abc", 1},   {"-1", 1}, {"nan", 1}, {"1e9", 20},    {"0,5", 1}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(assistant::paceFromText(c.text), c.pace) << (c.text ? c.text : "(unset)");
 }

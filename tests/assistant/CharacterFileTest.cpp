@@ -1,5 +1,5 @@
-#include "assistant/Assistant.h"
 #include "assistant/CharacterFile.h"
+#include "assistant/Assistant.h"
 #include "assistant/CharacterLoader.h"
 #include "assistant/CharacterModel.h"
 #include "assistant/CharacterRenderer.h"
@@ -48,7 +48,8 @@ QByteArray replaced(QList<CharacterFileEntry> entries, const QString& name, cons
 TEST(CharacterFile, WritesAndReadsBackEntriesWithTheStandardChecksum)
 {
     EXPECT_EQ(crc32("123456789"), 0xCBF43926u);
-    const QList<CharacterFileEntry> entries{{"character.json", "{}"}, {"art/\xC3\xA9t\xC3\xA9.svg", QByteArray(70000, 'x')}};
+    const QList<CharacterFileEntry> entries{{"character.json", "{}"},
+                                            {"art/\xC3\xA9t\xC3\xA9.svg", QByteArray(70000, 'x')}};
     QList<CharacterFileEntry> read;
     QString problem;
     ASSERT_TRUE(readCharacterFile(writeCharacterFile(entries), &read, &problem)) << problem.toStdString();
@@ -90,7 +91,8 @@ TEST(CharacterFile, BrokenFilesFailWithAClearReason)
     };
     const Case cases[] = {
         {"empty", QByteArray(), "not an assistant character file"},
-        {"some other file", QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), "not an assistant character file"},
+        {"some other file", QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"),
+         "not an assistant character file"},
         {"cut after the magic", good.left(9), "ends too early"},
         {"cut in the first entry", good.left(40), "ends too early"},
         {"cut half-way", good.left(good.size() / 2), "ends too early"},
@@ -100,8 +102,10 @@ TEST(CharacterFile, BrokenFilesFailWithAClearReason)
         {"bytes after the end", good + "junk", "after its last entry"},
         {"an entry twice", writeCharacterFile(twice), "twice"},
         {"no description", writeCharacterFile(entries.mid(1)), "lacks \"character.json\""},
-        {"a description that is not JSON", replaced(entries, "character.json", "{ not json"), "description cannot be read"},
-        {"art that is not SVG", replaced(entries, "art/hat.svg", "<svg><path d='M0,0"), "\"art/hat.svg\" cannot be drawn"},
+        {"a description that is not JSON", replaced(entries, "character.json", "{ not json"),
+         "description cannot be read"},
+        {"art that is not SVG", replaced(entries, "art/hat.svg", "<svg><path d='M0,0"),
+         "\"art/hat.svg\" cannot be drawn"},
         {"an animation of an unknown part",
          replaced(entries, "character.json",
                   R"({"name":"M","size":[160,160],"pivot":[0,0],"mouth":[0,0],
@@ -128,7 +132,8 @@ TEST(CharacterFile, BrokenFilesFailWithAClearReason)
         QString reason;
         EXPECT_FALSE(loadCharacterFile(folder.file("Merlin.acs"), &reason)) << c.what;
         EXPECT_TRUE(reason.contains(c.reason)) << c.what << ": " << reason.toStdString();
-        EXPECT_TRUE(reason.contains(folder.file("Merlin.acs"))) << "the reason names the file: " << reason.toStdString();
+        EXPECT_TRUE(reason.contains(folder.file("Merlin.acs")))
+            << "the reason names the file: " << reason.toStdString();
 
         AssistantControl control;
         QString shown;
@@ -145,7 +150,8 @@ TEST(CharacterFile, MissingFilesAndFoldersFailWithAClearReason)
     AssistantControl control;
     QString reason;
     EXPECT_FALSE(control.LoadCharacter("Merlin", folder.file("msagent/chars/Merlin.acs"), &reason));
-    EXPECT_EQ(reason, "The assistant's character file \"" + folder.file("msagent/chars/Merlin.acs") + "\" was not found.");
+    EXPECT_EQ(reason,
+              "The assistant's character file \"" + folder.file("msagent/chars/Merlin.acs") + "\" was not found.");
     EXPECT_FALSE(control.LoadCharacter("Merlin", "", &reason));
     EXPECT_TRUE(reason.contains("was not found"));
     EXPECT_FALSE(control.LoadCharacter("Merlin", folder.path(), &reason));

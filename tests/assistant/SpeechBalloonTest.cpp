@@ -1,5 +1,5 @@
-#include "assistant/BalloonGeometry.h"
 #include "assistant/SpeechBalloon.h"
+#include "assistant/BalloonGeometry.h"
 
 #include <QFontMetrics>
 

@@ -19,21 +19,29 @@ public:
     struct Options {
         QString user = QStringLiteral("quorvane");
         QString password = QStringLiteral("s3cret pass");
-        qint64 throttle = 0;                ///< bytes a second, 0 for full speed
-        std::optional<qint64> dropAfter;    ///< close each download's data connection after so many bytes
-        int dropReply = 426;                ///< the reply after a dropped download: 426 or 226
-        std::optional<qint64> stallAfter;   ///< stop sending each download after so many bytes
-        qint64 extraBytes = 0;              ///< send so many bytes more than each file holds
-        std::optional<QString> sizeReply;   ///< answer SIZE with "213 " and this text
-        QString refuse;                     ///< commands answered with 502: "SIZE,MLST,LIST" or some of them
+        qint64 throttle = 0;              ///< bytes a second, 0 for full speed
+        std::optional<qint64> dropAfter;  ///< close each download's data connection after so many bytes
+        int dropReply = 426;              ///< the reply after a dropped download: 426 or 226
+        std::optional<qint64> stallAfter; ///< stop sending each download after so many bytes
+        qint64 extraBytes = 0;            ///< send so many bytes more than each file holds
+        std::optional<QString> sizeReply; ///< answer SIZE with "213 " and this text
+        QString refuse;                   ///< commands answered with 502: "SIZE,MLST,LIST" or some of them
     };
 
-    explicit FtpServer(const QString& root) : FtpServer(root, Options{}) {}
+    explicit FtpServer(const QString& root)
+        : FtpServer(root, Options{})
+    {}
 
-    FtpServer(const QString& root, const Options& options) : options_(options)
+    FtpServer(const QString& root, const Options& options)
+        : options_(options)
     {
         QStringList arguments{QStringLiteral(PATCHWELL_SOURCE_DIR "/tests/fixtures/ftp_server.py"),
-                              "--root", root, "--user", options.user, "--password", options.password};
+                              "--root",
+                              root,
+                              "--user",
+                              options.user,
+                              "--password",
+                              options.password};
         if (options.throttle > 0)
             arguments << "--throttle" << QString::number(options.throttle);
         if (options.dropAfter)

@@ -72,8 +72,10 @@ inline void MakeHostileFiles(const TempFolder& folder, std::vector<HostileFile>&
         {"a folder", path("folder.ini"), path("folder.ini") + " is a folder" + notAFile},
         {"a socket", path("socket.ini"), path("socket.ini") + " is a socket" + notAFile},
         {"a device", path("device.ini"), path("device.ini") + " is a device" + notAFile},
-        {"a sparse 1 TiB file", path("sparse.ini"), path("sparse.ini") + " is larger than 16 MiB (1099511627776 bytes)"},
-        {"one byte over the limit", path("over-limit.ini"), path("over-limit.ini") + " is larger than 16 MiB (16777217 bytes)"},
+        {"a sparse 1 TiB file", path("sparse.ini"),
+         path("sparse.ini") + " is larger than 16 MiB (1099511627776 bytes)"},
+        {"one byte over the limit", path("over-limit.ini"),
+         path("over-limit.ini") + " is larger than 16 MiB (16777217 bytes)"},
         {"a file that grows past the limit while it is read", path("growing.ini"),
          path("growing.ini") + " grew past 16 MiB while it was read"},
     };

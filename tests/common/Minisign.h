@@ -13,7 +13,8 @@ class MinisignKey {
 public:
     /// Makes NAME.pub and NAME.key in `folder`.
     MinisignKey(const QString& folder, const QString& name)
-        : publicKeyFile_(folder + "/" + name + ".pub"), secretKeyFile_(folder + "/" + name + ".key")
+        : publicKeyFile_(folder + "/" + name + ".pub")
+        , secretKeyFile_(folder + "/" + name + ".key")
     {
         EXPECT_TRUE(run({"-G", "-W", "-f", "-p", publicKeyFile_, "-s", secretKeyFile_}));
     }
@@ -57,8 +58,9 @@ private:
         minisign.closeWriteChannel();
         if (!minisign.waitForFinished(60000) || minisign.exitStatus() != QProcess::NormalExit
             || minisign.exitCode() != 0) {
-            ADD_FAILURE() << "minisign " << arguments.join(' ').toStdString() << " failed: "
-                          << minisign.errorString().toStdString() << " " << minisign.readAll().toStdString();
+            ADD_FAILURE() << "minisign " << arguments.join(' ').toStdString()
+                          << " failed: " << minisign.errorString().toStdString() << " "
+                          << minisign.readAll().toStdString();
             return false;
         }
         return true;

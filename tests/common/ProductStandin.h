@@ -25,7 +25,8 @@ public:
         EXPECT_TRUE(process_.waitForStarted(10000)) << qPrintable(process_.errorString());
         QFile file(mark);
         const bool up = QTest::qWaitFor([&] { return file.exists() && file.size() > 0; }, 10000);
-        EXPECT_TRUE(up) << "the product stand-in did not show its window: " << process_.readAllStandardError().constData();
+        EXPECT_TRUE(up) << "the product stand-in did not show its window: "
+                        << process_.readAllStandardError().constData();
         if (up && file.open(QIODevice::ReadOnly))
             window_ = static_cast<std::uint32_t>(file.readAll().trimmed().toULong());
     }
@@ -45,7 +46,10 @@ public:
     bool running() const { return process_.state() != QProcess::NotRunning; }
 
     /// Waits up to `ms` for the stand-in to end by itself.
-    bool waitForExit(int ms = 5000) { return QTest::qWaitFor([this] { return !running(); }, ms); }
+    bool waitForExit(int ms = 5000)
+    {
+        return QTest::qWaitFor([this] { return !running(); }, ms);
+    }
 
     /// Ends the stand-in as a user would who closes it by hand, and waits for it.
     void endByHand()

@@ -28,8 +28,8 @@ public:
         root.mkpath("Patchwell");
         qputenv("WINDIR", windowsFolder().toLocal8Bit());
         writeText("Windows/win.ini", "[Quorvane]\nProgramPath=" + programFolder().toStdString() + "\n");
-        writeText("Quorvane/Client.ini", "[Registration]\nParentDataPath=" + dataFolder().toStdString()
-                                             + "\nVersionNumber=3.25\n");
+        writeText("Quorvane/Client.ini",
+                  "[Registration]\nParentDataPath=" + dataFolder().toStdString() + "\nVersionNumber=3.25\n");
         writeText("Patchwell/PatchwellDefaults.ini",
                   "[Patchwell]\nAppName=Quorvane\nHOST=127.0.0.1\nUSER=vendor\nSEECONFIG=1\nShowWizard=1\n");
         installCharacter();
@@ -39,7 +39,7 @@ public:
         previousBoxes = patchwell::setMessageBoxHandler([this](const patchwell::MessageBoxRequest& request) {
             boxes.push_back(request);
             return nextAnswer.value_or(request.buttons() == patchwell::vbRetryCancel ? int(patchwell::vbCancel)
-                                                                                      : int(patchwell::vbOK));
+                                                                                     : int(patchwell::vbOK));
         });
         previousExit = patchwell::setProgramExitHandler([this](int code) { exitCodes.push_back(code); });
     }

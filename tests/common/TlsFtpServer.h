@@ -27,8 +27,8 @@ inline bool RunTool(const QString& program, const QStringList& arguments, const 
     process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << " failed: "
-                      << process.errorString().toStdString() << " " << process.readAll().toStdString();
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString()
+                      << " failed: " << process.errorString().toStdString() << " " << process.readAll().toStdString();
         return false;
     }
     return true;
@@ -37,7 +37,7 @@ inline bool RunTool(const QString& program, const QStringList& arguments, const 
 /// Certificates made by the test with openssl: an authority, and a server
 /// certificate for 127.0.0.1 issued by it.
 struct TestCertificates {
-    QString authority;  ///< the authority's certificate (PEM), as an FtpCaFile names it
+    QString authority; ///< the authority's certificate (PEM), as an FtpCaFile names it
     QString certificate;
     QString privateKey;
 
@@ -59,12 +59,12 @@ struct TestCertificates {
         EXPECT_TRUE(RunTool("openssl", QStringList{"req", "-x509"} + ecKey
                                            + QStringList{"-keyout", authorityKey, "-out", made.authority, "-days", "2",
                                                          "-subj", "/CN=" + name + " test authority"}));
-        EXPECT_TRUE(RunTool("openssl", QStringList{"req"} + ecKey
-                                           + QStringList{"-keyout", made.privateKey, "-out", request, "-subj",
-                                                         "/CN=127.0.0.1"}));
-        EXPECT_TRUE(RunTool("openssl", {"x509", "-req", "-in", request, "-CA", made.authority, "-CAkey", authorityKey,
-                                        "-CAcreateserial", "-out", made.certificate, "-days", "2", "-extfile",
-                                        extensions}));
+        EXPECT_TRUE(RunTool("openssl",
+                            QStringList{"req"} + ecKey
+                                + QStringList{"-keyout", made.privateKey, "-out", request, "-subj", "/CN=127.0.0.1"}));
+        EXPECT_TRUE(
+            RunTool("openssl", {"x509", "-req", "-in", request, "-CA", made.authority, "-CAkey", authorityKey,
+                                "-CAcreateserial", "-out", made.certificate, "-days", "2", "-extfile", extensions}));
         return made;
     }
 };

@@ -6,8 +6,7 @@
 #include <QTest>
 
 /// Lets window events run until `condition` holds; false when `timeoutMs` passed first.
-template <typename Condition>
-[[nodiscard]] bool WaitUntil(Condition condition, int timeoutMs = 10000)
+template <typename Condition> [[nodiscard]] bool WaitUntil(Condition condition, int timeoutMs = 10000)
 {
     return QTest::qWaitFor(condition, timeoutMs);
 }

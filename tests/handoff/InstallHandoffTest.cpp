@@ -1,16 +1,16 @@
 // The installation hand-off on a real X server, with the product stand-in as
 // the running product and a script as its updater.
-#include "common/Minisign.h"
-#include "common/ProductStandin.h"
-#include "common/MessageBoxes.h"
-#include "common/TempFolder.h"
 #include "handoff/InstallHandoff.h"
-#include "platform/X11Atom.h"
-#include "platform/MessageBox.h"
-#include "platform/ProgramExit.h"
-#include "settings/ProgramState.h"
 #include "assistant/Assistant.h"
 #include "assistant/SpeechBalloon.h"
+#include "common/MessageBoxes.h"
+#include "common/Minisign.h"
+#include "common/ProductStandin.h"
+#include "common/TempFolder.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramExit.h"
+#include "platform/X11Atom.h"
+#include "settings/ProgramState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,11 +43,11 @@ bool KeptAbove(const QWidget& widget)
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     auto atom = [connection](const char* name) { return InternAtom(connection, name); };
     const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, static_cast<xcb_window_t>(widget.winId()), atom("_NET_WM_STATE"),
-                         XCB_ATOM_ATOM, 0, 64),
-        nullptr);
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, static_cast<xcb_window_t>(widget.winId()),
+                                                atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+                               nullptr);
     bool found = false;
     if (reply != nullptr) {
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
@@ -162,7 +162,7 @@ TEST_F(InstallHandoffTest, ClosesTheRunningProductThenStartsTheUpdater)
 
     EXPECT_TRUE(product.waitForExit()) << "the product was not asked to close";
     EXPECT_TRUE(boxes.shown.empty()) << "a product that closes within the pause needs no message: "
-                               << qPrintable(boxes.shown.empty() ? QString() : boxes.shown.front().prompt);
+                                     << qPrintable(boxes.shown.empty() ? QString() : boxes.shown.front().prompt);
     expectStartedAndUnloading();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window)) << "the main window stays on the screen";
     EXPECT_FALSE(KeptAbove(window)) << "the main window is still kept on top";
@@ -172,7 +172,7 @@ TEST_F(InstallHandoffTest, WithoutTheProductRunningStartsTheUpdaterAtOnce)
 {
     // A window whose title only begins with the product's caption is not the product.
     ProductStandin lookalike({"--title", "The Brennick Payroll Series - Payroll.dat"});
-    for (const QString showWizard : {"0", "1"}) {  // "1" with no character loaded
+    for (const QString showWizard : {"0", "1"}) { // "1" with no character loaded
         SCOPED_TRACE(qPrintable(showWizard));
         strShowWizard = showWizard;
         intClosing = 0;
@@ -326,8 +326,8 @@ protected:
     {
         InstallHandoffTest::SetUp();
         programState().strAppPath = folder.path();
-        folder.write("PatchwellDefaults.ini", "[Patchwell]\nSEECONFIG=1\nUpdatePublicKey="
-                                                  + vendor.publicKey().toStdString() + "\n");
+        folder.write("PatchwellDefaults.ini",
+                     "[Patchwell]\nSEECONFIG=1\nUpdatePublicKey=" + vendor.publicKey().toStdString() + "\n");
         ASSERT_TRUE(vendor.sign(updater));
     }
 
@@ -342,7 +342,7 @@ protected:
     QString refusal(const QString& reason) const
     {
         return "Patchwell did not start the update program \"" + updater
-            + "\" because it could not be verified as genuine: " + reason + ".  Patchwell will now end.";
+               + "\" because it could not be verified as genuine: " + reason + ".  Patchwell will now end.";
     }
 
     /// Nothing was started and Patchwell ends through its ordinary unload.

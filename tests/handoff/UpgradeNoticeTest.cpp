@@ -53,10 +53,7 @@ protected:
     void TearDown() override { programState() = ProgramState{}; }
 
     void descriptor(const std::string& keys) { folder.write("Data/Version2.ini", "[Version]\n" + keys); }
-    static QString text(const frmUpgrade& notice, const char* name)
-    {
-        return notice.findChild<QLabel*>(name)->text();
-    }
+    static QString text(const frmUpgrade& notice, const char* name) { return notice.findChild<QLabel*>(name)->text(); }
 
     TempFolder folder;
     OpenedPages opened;
@@ -71,8 +68,10 @@ TEST_F(UpgradeNotice, TheFirstTextFollowsTheLastUpdateOfTheUsersMajorVersion)
         bool clickOpensUpdates;
     };
     const Case cases[] = {
-        {"3.95", "3.95", "There are no more recent updates available for your curent Version 3.95 of Quorvane\u00AE.", false},
-        {"2.8", "3.95", "There are no more recent updates available for your curent Version 2.8 of Quorvane\u00AE.", false},
+        {"3.95", "3.95", "There are no more recent updates available for your curent Version 3.95 of Quorvane\u00AE.",
+         false},
+        {"2.8", "3.95", "There are no more recent updates available for your curent Version 2.8 of Quorvane\u00AE.",
+         false},
         {"3.5", "3.95",
          "The last updated version for Version 3 was V3.95.  Please click here if you wish to update your current "
          "version V3.5 to Version 3.95 for the Financial Year 2004/2005.",
@@ -109,10 +108,10 @@ TEST_F(UpgradeNotice, IsLaidOutAsDesignedAndThePurchaseButtonOpensTheUpgradesPag
         const char* name;
         QRect pixels;
     };
-    for (const Placed& p : {Placed{"Picture1", {4, 108, 371, 149}}, Placed{"Command1", {4, 260, 372, 29}},
-                            Placed{"cmdNext", {288, 334, 89, 25}}, Placed{"Label4", {6, 52, 369, 15}},
-                            Placed{"Label3", {4, 312, 373, 27}}, Placed{"Label2", {6, 72, 369, 35}},
-                            Placed{"Label1", {6, 4, 369, 55}}}) {
+    for (const Placed& p :
+         {Placed{"Picture1", {4, 108, 371, 149}}, Placed{"Command1", {4, 260, 372, 29}},
+          Placed{"cmdNext", {288, 334, 89, 25}}, Placed{"Label4", {6, 52, 369, 15}},
+          Placed{"Label3", {4, 312, 373, 27}}, Placed{"Label2", {6, 72, 369, 35}}, Placed{"Label1", {6, 4, 369, 55}}}) {
         SCOPED_TRACE(p.name);
         auto* widget = notice.findChild<QWidget*>(p.name);
         ASSERT_NE(widget, nullptr);
@@ -127,7 +126,8 @@ TEST_F(UpgradeNotice, IsLaidOutAsDesignedAndThePurchaseButtonOpensTheUpgradesPag
     notice.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&notice));
     EXPECT_EQ(QApplication::focusWidget(), notice.findChild<QPushButton*>("cmdNext"));
-    EXPECT_EQ(notice.findChild<QPushButton*>("cmdNext")->nextInFocusChain(), notice.findChild<QPushButton*>("Command1"));
+    EXPECT_EQ(notice.findChild<QPushButton*>("cmdNext")->nextInFocusChain(),
+              notice.findChild<QPushButton*>("Command1"));
     EXPECT_EQ(notice.findChild<QPushButton*>("Command1")->nextInFocusChain(), notice.findChild<QLabel*>("Picture1"));
 
     QTest::mouseClick(notice.findChild<QPushButton*>("Command1"), Qt::LeftButton);

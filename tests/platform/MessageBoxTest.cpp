@@ -1,9 +1,9 @@
 // The real message box on an X server: which button each choice returns, the
 // default button, Escape, the font and icon, and where the box appears when an
 // area on the screen must stay clear.
+#include "platform/MessageBox.h"
 #include "common/Wait.h"
 #include "platform/KeepClear.h"
-#include "platform/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,7 +23,8 @@ using namespace patchwell;
 namespace {
 
 /// Shows a real box for `style` and, once it is up, lets `act` look at it and answer it.
-int showAndAnswer(int style, const std::function<void(QMessageBox&)>& act, const QString& prompt = "Unable to close Quorvane.")
+int showAndAnswer(int style, const std::function<void(QMessageBox&)>& act,
+                  const QString& prompt = "Unable to close Quorvane.")
 {
     bool acted = false;
     QTimer poll;
@@ -55,9 +56,9 @@ QAbstractButton* buttonNamed(QMessageBox& box, const QString& text)
 
 struct ButtonSet {
     int style;
-    QStringList buttons;           // in order, as the box shows them
-    QList<int> results;            // what each returns
-    int onEscape;                  // what Escape returns
+    QStringList buttons; // in order, as the box shows them
+    QList<int> results;  // what each returns
+    int onEscape;        // what Escape returns
 };
 
 TEST(RealMessageBox, EachButtonReturnsItsChoiceAndEscapeCancels)
@@ -114,17 +115,20 @@ TEST(RealMessageBox, ShowsPlainTextInTheProgramsFontWithAnIconForTheScreen)
     font.setPixelSize(11);
     setMessageBoxFont(font);
     for (const int icon : {vbCritical, vbQuestion, vbExclamation, vbInformation}) {
-        showAndAnswer(vbOKOnly | icon, [&](QMessageBox& box) {
-            EXPECT_EQ(box.text(), "<b>not bold</b>");
-            EXPECT_EQ(box.textFormat(), Qt::PlainText);
-            EXPECT_EQ(box.font().family(), font.family());
-            EXPECT_EQ(box.font().pixelSize(), 11);
-            EXPECT_EQ(box.windowTitle(), "Patchwell");
-            const QPixmap pixmap = box.iconPixmap();
-            EXPECT_FALSE(pixmap.isNull()) << icon;
-            EXPECT_EQ(pixmap.devicePixelRatio(), box.devicePixelRatioF());
-            box.accept();
-        }, "<b>not bold</b>");
+        showAndAnswer(
+            vbOKOnly | icon,
+            [&](QMessageBox& box) {
+                EXPECT_EQ(box.text(), "<b>not bold</b>");
+                EXPECT_EQ(box.textFormat(), Qt::PlainText);
+                EXPECT_EQ(box.font().family(), font.family());
+                EXPECT_EQ(box.font().pixelSize(), 11);
+                EXPECT_EQ(box.windowTitle(), "Patchwell");
+                const QPixmap pixmap = box.iconPixmap();
+                EXPECT_FALSE(pixmap.isNull()) << icon;
+                EXPECT_EQ(pixmap.devicePixelRatio(), box.devicePixelRatioF());
+                box.accept();
+            },
+            "<b>not bold</b>");
     }
     setMessageBoxFont(QApplication::font());
 }

@@ -1,7 +1,7 @@
 // Starting a program: the path is the program, never a command line.
+#include "platform/ProcessStart.h"
 #include "common/CurrentFolder.h"
 #include "common/TempFolder.h"
-#include "platform/ProcessStart.h"
 
 #include <QDir>
 #include <QFile>

@@ -200,8 +200,8 @@ TEST(StagedFileLeftovers, ATemporaryOfALiveWriterAndEveryOtherFileAreLeftAlone)
 
     // Names near the pattern that are not temporaries of a.ini, or are not files.
     const QStringList others = {
-        ".a.ini.staged-abc",     ".a.ini.staged-abcdefg", ".a.ini.staged-ab_def", "a.ini.staged-abcdef",
-        ".b.ini.staged-abcdef",  ".a.inistaged-abcdef",   ".A.INI.staged-abcdef",
+        ".a.ini.staged-abc",    ".a.ini.staged-abcdefg", ".a.ini.staged-ab_def", "a.ini.staged-abcdef",
+        ".b.ini.staged-abcdef", ".a.inistaged-abcdef",   ".A.INI.staged-abcdef",
     };
     for (const QString& name : others)
         folder.write(name, "not ours");

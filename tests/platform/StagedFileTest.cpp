@@ -194,7 +194,8 @@ TEST(StagedFile, AFullDiskKeepsTheOldFile)
         std::size_t block;
         bool failsWhileAdding;
     };
-    for (const Case& c : {Case{"while adding", 1024 * 1024, 64 * 1024, true}, Case{"at commit", 64 * 1024, 4096, false}}) {
+    for (const Case& c :
+         {Case{"while adding", 1024 * 1024, 64 * 1024, true}, Case{"at commit", 64 * 1024, 4096, false}}) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         folder.write("a.ini", "old");

@@ -1,9 +1,9 @@
 // The X11 window functions against real windows on an Xvfb server: the product
 // stand-in's Qt windows, and raw windows made here where a test needs
 // properties that Qt would not set.
+#include "platform/X11Windows.h"
 #include "common/ProductStandin.h"
 #include "platform/X11Atom.h"
-#include "platform/X11Windows.h"
 
 #include <xcb/xcb.h>
 
@@ -76,7 +76,7 @@ TEST(X11Windows, TakesTheTitleFromNetWmNameElseFromWmName)
 {
     RawWindows raw;
     const xcb_window_t oldStyle = raw.create(raw.root());
-    raw.set(oldStyle, "WM_NAME", "STRING", "Caf\xE9 Payroll");  // Latin-1
+    raw.set(oldStyle, "WM_NAME", "STRING", "Caf\xE9 Payroll"); // Latin-1
     const xcb_window_t renamed = raw.create(raw.root());
     raw.set(renamed, "WM_NAME", "STRING", kTitle.toStdString());
     raw.set(renamed, "_NET_WM_NAME", "UTF8_STRING", "Another program");

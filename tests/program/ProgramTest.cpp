@@ -92,8 +92,9 @@ protected:
         ASSERT_TRUE(root.mkpath("Patchwell"));
         ASSERT_TRUE(root.mkpath("Server/Updates"));
         folder.write("Windows/win.ini", "[Quorvane]\nProgramPath=" + folder.file("Quorvane").toStdString() + "\n");
-        folder.write("Quorvane/Client.ini", "[Registration]\nParentDataPath=" + folder.file("Quorvane/Data").toStdString()
-                                                + "\nVersionNumber=3.25\n");
+        folder.write("Quorvane/Client.ini",
+                     "[Registration]\nParentDataPath=" + folder.file("Quorvane/Data").toStdString()
+                         + "\nVersionNumber=3.25\n");
         ASSERT_TRUE(QFile::copy(PATCHWELL_CHARACTER_FILE, folder.file("Windows/msagent/chars/Merlin.acs")));
         // The program keeps its settings beside itself: it runs from a copy.
         ASSERT_TRUE(QFile::copy(PATCHWELL_BIN_DIR "/patchwell", folder.file("Patchwell/patchwell")));
@@ -114,15 +115,17 @@ protected:
     QString waitForWindow(const QString& title)
     {
         QString id;
-        const bool found = WaitUntil([&] {
-            for (const QString& candidate : Xdotool({"search", "--onlyvisible", "--name", "."}).split('\n')) {
-                if (!candidate.isEmpty() && Xdotool({"getwindowname", candidate}) == title) {
-                    id = candidate;
-                    return true;
+        const bool found = WaitUntil(
+            [&] {
+                for (const QString& candidate : Xdotool({"search", "--onlyvisible", "--name", "."}).split('\n')) {
+                    if (!candidate.isEmpty() && Xdotool({"getwindowname", candidate}) == title) {
+                        id = candidate;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        }, 15000);
+                return false;
+            },
+            15000);
         QStringList shown;
         if (!found) {
             for (const QString& candidate : Xdotool({"search", "--name", "."}).split('\n'))

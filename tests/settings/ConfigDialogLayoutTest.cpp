@@ -170,11 +170,11 @@ TEST_F(ConfigDialogKeyboard, TabFollowsTheKeyboardOrder)
 {
     EXPECT_EQ(focusedControl(dialog), dialog.txtName) << "the first field has the focus at first";
     dialog.ChkExecute->setChecked(true); // so that Browse takes part
-    const QList<QWidget*> expected = {dialog.txtName,    dialog.txtHost,    dialog.txtUser,  dialog.txtPass,
-                                      dialog.txtFiles,   dialog.txtDestination, dialog.ChkExecute,
-                                      dialog.txtExcecute, dialog.cmdBrowse, dialog.chkDontSee, dialog.cmdOK,
-                                      dialog.cmdCancel,  dialog.cboUpdates, dialog.cmdDefaults, dialog.chkShowWizard,
-                                      dialog.txtName};
+    const QList<QWidget*> expected = {
+        dialog.txtName,    dialog.txtHost,        dialog.txtUser,       dialog.txtPass,
+        dialog.txtFiles,   dialog.txtDestination, dialog.ChkExecute,    dialog.txtExcecute,
+        dialog.cmdBrowse,  dialog.chkDontSee,     dialog.cmdOK,         dialog.cmdCancel,
+        dialog.cboUpdates, dialog.cmdDefaults,    dialog.chkShowWizard, dialog.txtName};
     dialog.txtName->setFocus();
     QList<QWidget*> seen = {focusedControl(dialog)};
     while (seen.size() < expected.size()) {
@@ -193,8 +193,8 @@ TEST_F(ConfigDialogKeyboard, TabFollowsTheKeyboardOrder)
 TEST_F(ConfigDialogKeyboard, EachLabelsAccessKeyFocusesItsField)
 {
     const std::pair<Qt::Key, QWidget*> keys[] = {
-        {Qt::Key_N, dialog.txtName},  {Qt::Key_S, dialog.txtHost},  {Qt::Key_U, dialog.txtUser},
-        {Qt::Key_P, dialog.txtPass},  {Qt::Key_F, dialog.txtFiles}, {Qt::Key_H, dialog.cboUpdates},
+        {Qt::Key_N, dialog.txtName}, {Qt::Key_S, dialog.txtHost},  {Qt::Key_U, dialog.txtUser},
+        {Qt::Key_P, dialog.txtPass}, {Qt::Key_F, dialog.txtFiles}, {Qt::Key_H, dialog.cboUpdates},
     };
     for (const auto& [key, field] : keys) {
         SCOPED_TRACE(field->objectName().toStdString());

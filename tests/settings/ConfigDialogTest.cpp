@@ -122,7 +122,7 @@ TEST_F(ConfigDialogTest, UnsetOrNonNumericSwitchesLoadUnticked)
         bool ticked;
     };
     const std::vector<Case> cases = {
-        {"", false}, {"yes", false}, {"0", false}, {"2", false}, {"-1", false},
+        {"", false}, {"yes", false}, {"0", false},  {"2", false},   {"-1", false},
         {"1", true}, {" 1 ", true},  {"1.0", true}, {"1abc", true}, // read as the other readers read it
     };
     for (const Case& c : cases) {
@@ -353,7 +353,8 @@ TEST_F(ConfigDialogTest, NeverIsRecordedInTheLocalDescriptorOtherSchedulesAreNot
             continue;
         }
         const QString never = ReadIni(folder.file(descriptor()), "Version", "Never");
-        EXPECT_TRUE(never == NeverRecordText(before, QLocale::system()) || never == NeverRecordText(after, QLocale::system()))
+        EXPECT_TRUE(never == NeverRecordText(before, QLocale::system())
+                    || never == NeverRecordText(after, QLocale::system()))
             << never.toStdString();
         EXPECT_EQ(folder.read(descriptor()), descriptorBefore + "Never=" + never.toStdString() + "\n");
     }
@@ -410,11 +411,11 @@ TEST_F(ConfigDialogTest, APasswordTheSettingsFileCannotHoldIsRefusedAndNothingIs
         QString named;
     };
     const std::vector<Case> cases = {
-        {QString::fromUtf8("secretö"), QString::fromUtf8("\"ö\" (U+00F6)")},  // would be stored as NUL
-        {QString::fromUtf8("secretÿ"), QString::fromUtf8("\"ÿ\" (U+00FF)")},  // as a tab
-        {QString("secret") + QChar(0), "U+0000"},                               // as a line feed
-        {QString("secret") + QChar(3), "U+0003"},                               // as a carriage return
-        {QString::fromUtf8("secret€"), QString::fromUtf8("\"€\" (U+20AC)")},  // no byte in the file
+        {QString::fromUtf8("secretö"), QString::fromUtf8("\"ö\" (U+00F6)")}, // would be stored as NUL
+        {QString::fromUtf8("secretÿ"), QString::fromUtf8("\"ÿ\" (U+00FF)")}, // as a tab
+        {QString("secret") + QChar(0), "U+0000"},                            // as a line feed
+        {QString("secret") + QChar(3), "U+0003"},                            // as a carriage return
+        {QString::fromUtf8("secret€"), QString::fromUtf8("\"€\" (U+20AC)")}, // no byte in the file
         {QString::fromUtf8("secret😀"), QString::fromUtf8("\"😀\" (U+1F600)")},
     };
     const std::string userText = complete("Quorvane", "1", "1");

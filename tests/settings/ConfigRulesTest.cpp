@@ -33,9 +33,9 @@ TEST(DataFolder, TheDialogAndTheStoredFormAgreeOnWhatLiesInside)
     const std::vector<Case> cases = {
         {data + "Updates/setup.run", true},
         {data, true},
-        {data.chopped(1), false},                // the folder's own name, without its separator
+        {data.chopped(1), false},                 // the folder's own name, without its separator
         {data.chopped(1) + "2/setup.run", false}, // a sibling sharing the prefix
-        {data.toUpper() + "setup.run", false},     // another folder on this file system
+        {data.toUpper() + "setup.run", false},    // another folder on this file system
         {data.toLower() + "setup.run", data.toLower() == data},
         {"/opt/setup.run", false},
         {"Payroll/setup.run", false},

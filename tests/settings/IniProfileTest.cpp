@@ -162,7 +162,8 @@ TEST(IniProfile, SurvivesHostileFiles)
     // The ten-megabyte file's last section is still found.
     folder.write("big.ini", tenMegabytes);
     const std::string lastSection = tenMegabytes.substr(tenMegabytes.rfind('[') + 1);
-    EXPECT_EQ(read(folder.file("big.ini"), lastSection.substr(0, lastSection.find(']')).c_str(), "KEY").substr(0, 6), "value ");
+    EXPECT_EQ(read(folder.file("big.ini"), lastSection.substr(0, lastSection.find(']')).c_str(), "KEY").substr(0, 6),
+              "value ");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "settings/modFolder.h"
 #include "common/CurrentFolder.h"
 #include "common/TempFolder.h"
-#include "settings/modFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,8 +42,7 @@ TEST(ModFolder, AddFilterAppendsDescriptionAndPatternEachEndedByNul)
 namespace {
 
 /// Runs `user` on the file dialog once it is open, then returns what the dialog call gave.
-template <typename Call>
-QString answerDialog(Call call, const std::function<void(QFileDialog&)>& user)
+template <typename Call> QString answerDialog(Call call, const std::function<void(QFileDialog&)>& user)
 {
     bool answered = false;
     QTimer::singleShot(0, [&] {
@@ -66,17 +65,17 @@ TEST(BrowseFile, OffersProgramsAndReturnsTheChosenFilesFullPath)
     const QString start = folder.file("Update Files");
     const CurrentFolder current(folder.path());
 
-    const QString chosen = answerDialog([&] { return BrowseFile(start, "Select Update File"); },
-                                        [&](QFileDialog& dialog) {
-                                            EXPECT_EQ(dialog.windowTitle(), "Select Update File");
-                                            EXPECT_EQ(QDir(dialog.directory()), QDir(start));
-                                            EXPECT_EQ(dialog.nameFilters(),
-                                                      QStringList({"All (*.exe)", "All files (*)"}));
-                                            EXPECT_EQ(dialog.selectedNameFilter(), "All (*.exe)");
-                                            EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
-                                            dialog.selectFile("run after.sh");
-                                            static_cast<QDialog&>(dialog).accept();
-                                        });
+    const QString chosen =
+        answerDialog([&] { return BrowseFile(start, "Select Update File"); },
+                     [&](QFileDialog& dialog) {
+                         EXPECT_EQ(dialog.windowTitle(), "Select Update File");
+                         EXPECT_EQ(QDir(dialog.directory()), QDir(start));
+                         EXPECT_EQ(dialog.nameFilters(), QStringList({"All (*.exe)", "All files (*)"}));
+                         EXPECT_EQ(dialog.selectedNameFilter(), "All (*.exe)");
+                         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+                         dialog.selectFile("run after.sh");
+                         static_cast<QDialog&>(dialog).accept();
+                     });
     EXPECT_EQ(chosen, QFileInfo(folder.file("Update Files/run after.sh")).absoluteFilePath());
     EXPECT_FALSE(chosen.contains(QChar(u'\0')));
     EXPECT_EQ(QDir::currentPath(), QDir(folder.path()).absolutePath()) << "the current folder does not change";
@@ -140,9 +139,9 @@ TEST(FileDialog, AFilesPathStartsTheDialogInItsFolder)
     };
     const Case cases[] = {
         {folder.file("Updates"), folder.file("Updates")},
-        {folder.file("Updates/setup.run"), folder.file("Updates")},     // a file
-        {folder.file("Updates/not-yet.run"), folder.file("Updates")},   // a file not downloaded yet
-        {folder.file("Missing/not-yet.run"), folder.path()},            // nothing there: the current folder
+        {folder.file("Updates/setup.run"), folder.file("Updates")},   // a file
+        {folder.file("Updates/not-yet.run"), folder.file("Updates")}, // a file not downloaded yet
+        {folder.file("Missing/not-yet.run"), folder.path()},          // nothing there: the current folder
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given.toStdString());

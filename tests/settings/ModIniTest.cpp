@@ -1,6 +1,6 @@
+#include "settings/modINI.h"
 #include "platform/MessageBox.h"
 #include "settings/ProgramState.h"
-#include "settings/modINI.h"
 
 #include "common/HostileFiles.h"
 #include "common/MessageBoxes.h"
@@ -25,10 +25,7 @@ protected:
         dataPath = folder.path() + "/Data/";
         programState().strDataPath = dataPath;
     }
-    void TearDown() override
-    {
-        programState() = ProgramState{};
-    }
+    void TearDown() override { programState() = ProgramState{}; }
 
     QString ini() const { return folder.file("Settings.ini"); }
 
@@ -109,7 +106,8 @@ TEST_F(ModIni, RelativePathKeysAreStoredRelativeToTheDataFolder)
     for (const Case& c : cases) {
         QFile::remove(ini());
         ASSERT_TRUE(WriteIni(ini(), "Patchwell", c.key, c.value));
-        EXPECT_EQ(folder.read("Settings.ini"), "[Patchwell]\n" + c.key.toStdString() + "=" + c.stored + "\n") << c.key.toStdString();
+        EXPECT_EQ(folder.read("Settings.ini"), "[Patchwell]\n" + c.key.toStdString() + "=" + c.stored + "\n")
+            << c.key.toStdString();
         EXPECT_EQ(ReadIni(ini(), "Patchwell", c.key), c.value) << c.key.toStdString();
     }
 }

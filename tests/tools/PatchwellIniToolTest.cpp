@@ -23,8 +23,8 @@ ToolRun runTool(const QStringList& arguments, const QString& workingFolder = {})
         process.setWorkingDirectory(workingFolder);
     process.start();
     EXPECT_TRUE(process.waitForFinished(10000));
-    return ToolRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-               process.readAllStandardError()};
+    return ToolRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                   process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 TEST(PatchwellIniTool, SetsAndGetsValuesAsThePatchwellFunctionsDo)
@@ -60,9 +60,11 @@ TEST(PatchwellIniTool, AppliesTheDataPathToPathKeys)
     const QString ini = folder.file("Version.ini");
     EXPECT_EQ(runTool({"--data-path", data, "set", ini, "Version", "PATH", data + "/Update/setup.exe"}).exitCode, 0);
     EXPECT_EQ(folder.read("Version.ini"), "[Version]\nPATH=~~/Update/setup.exe\n");
-    EXPECT_EQ(runTool({"get", ini, "Version", "PATH", "--data-path", data}).out, (data + "/Update/setup.exe\n").toUtf8());
+    EXPECT_EQ(runTool({"get", ini, "Version", "PATH", "--data-path", data}).out,
+              (data + "/Update/setup.exe\n").toUtf8());
     // Without --data-path the current folder is the data folder.
-    EXPECT_EQ(runTool({"get", ini, "Version", "PATH"}, folder.path()).out, (folder.path() + "/Update/setup.exe\n").toUtf8());
+    EXPECT_EQ(runTool({"get", ini, "Version", "PATH"}, folder.path()).out,
+              (folder.path() + "/Update/setup.exe\n").toUtf8());
 }
 
 TEST(PatchwellIniTool, ScramblesUnscramblesAndReadsVersions)
@@ -102,7 +104,8 @@ TEST(PatchwellIniTool, RefusesAFileThatIsNotAnOrdinaryFileOfAtMost16MiB)
 
         const ToolRun set = runTool({"set", file.path, "Patchwell", "HOST", "x"});
         EXPECT_EQ(set.exitCode, 1);
-        EXPECT_EQ(QString::fromLocal8Bit(set.err), "patchwell-ini: cannot set HOST in " + file.path + ": " + file.reason + "\n");
+        EXPECT_EQ(QString::fromLocal8Bit(set.err),
+                  "patchwell-ini: cannot set HOST in " + file.path + ": " + file.reason + "\n");
     }
 }
 
@@ -115,8 +118,14 @@ TEST(PatchwellIniTool, ExplainsItselfAndRejectsWrongCalls)
         EXPECT_TRUE(help.out.contains(word)) << word;
 
     const QList<QStringList> wrongCalls = {
-        {}, {"get", "a.ini", "S"}, {"set", "a.ini", "S", "k"}, {"frobnicate"}, {"scramble"},
-        {"version", "1", "2"}, {"--data-path"}, {"--bogus", "scramble", "x"},
+        {},
+        {"get", "a.ini", "S"},
+        {"set", "a.ini", "S", "k"},
+        {"frobnicate"},
+        {"scramble"},
+        {"version", "1", "2"},
+        {"--data-path"},
+        {"--bogus", "scramble", "x"},
     };
     for (const QStringList& call : wrongCalls) {
         const ToolRun run = runTool(call);

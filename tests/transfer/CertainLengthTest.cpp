@@ -65,33 +65,44 @@ TEST_P(ServerSizes, DecideWhetherTheDownloadIsWhole)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ServerSizes, ::testing::Values(
-    SizeCase{"Honest", {}, kFileSize, DownloadOutcome::Complete, ""},
-    SizeCase{"SendsMoreThanItAnnounces", serverThat([](auto& o) { o.extraBytes = 5000; }), kFileSize,
-             DownloadOutcome::RemoteFailed,
-             "the server sent more than the 10000 bytes that it gave as the file's size"},
-    SizeCase{"SendsLessButClaimsSuccess", serverThat([](auto& o) { o.dropAfter = 4000; o.dropReply = 226; }),
-             kFileSize, DownloadOutcome::RemoteFailed, "only 4000 of 10000 bytes arrived"},
-    SizeCase{"AnnouncesANegativeSize", serverThat([](auto& o) { o.sizeReply = "-5"; }), kFileSize,
-             DownloadOutcome::Complete, ""},
-    SizeCase{"AnnouncesDigitsWithLetters", serverThat([](auto& o) { o.sizeReply = "12abc"; }), kFileSize,
-             DownloadOutcome::Complete, ""},
-    SizeCase{"AnnouncesANumberBeyondAnySize", serverThat([](auto& o) { o.sizeReply = "99999999999999999999"; }),
-             kFileSize, DownloadOutcome::Complete, ""},
-    SizeCase{"AnnouncesMoreThanFourGibibytes", serverThat([](auto& o) { o.sizeReply = "4294977296"; }),
-             4294977296, DownloadOutcome::RemoteFailed, "only 10000 of 4294977296 bytes arrived"},
-    SizeCase{"RefusesSizeButListsItInMlst", serverThat([](auto& o) { o.refuse = "SIZE"; }), kFileSize,
-             DownloadOutcome::Complete, ""},
-    SizeCase{"ListsTheSizeInListOnly", serverThat([](auto& o) { o.refuse = "SIZE,MLST"; }), kFileSize,
-             DownloadOutcome::Complete, ""},
-    SizeCase{"SendsMoreThanItLists", serverThat([](auto& o) { o.refuse = "SIZE,MLST"; o.extraBytes = 1; }),
-             kFileSize, DownloadOutcome::RemoteFailed,
-             "the server sent more than the 10000 bytes that it gave as the file's size"},
-    SizeCase{"GivesNoSizeAtAll", serverThat([](auto& o) { o.refuse = "SIZE,MLST,LIST"; }), std::nullopt,
-             DownloadOutcome::RemoteFailed, kNoSize},
-    SizeCase{"AnnouncesGarbageAndListsNothing",
-             serverThat([](auto& o) { o.sizeReply = "-5"; o.refuse = "MLST,LIST"; }), std::nullopt,
-             DownloadOutcome::RemoteFailed, kNoSize}),
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ServerSizes,
+    ::testing::Values(SizeCase{"Honest", {}, kFileSize, DownloadOutcome::Complete, ""},
+                      SizeCase{"SendsMoreThanItAnnounces", serverThat([](auto& o) { o.extraBytes = 5000; }), kFileSize,
+                               DownloadOutcome::RemoteFailed,
+                               "the server sent more than the 10000 bytes that it gave as the file's size"},
+                      SizeCase{"SendsLessButClaimsSuccess", serverThat([](auto& o) {
+                                   o.dropAfter = 4000;
+                                   o.dropReply = 226;
+                               }),
+                               kFileSize, DownloadOutcome::RemoteFailed, "only 4000 of 10000 bytes arrived"},
+                      SizeCase{"AnnouncesANegativeSize", serverThat([](auto& o) { o.sizeReply = "-5"; }), kFileSize,
+                               DownloadOutcome::Complete, ""},
+                      SizeCase{"AnnouncesDigitsWithLetters", serverThat([](auto& o) { o.sizeReply = "12abc"; }),
+                               kFileSize, DownloadOutcome::Complete, ""},
+                      SizeCase{"AnnouncesANumberBeyondAnySize",
+                               serverThat([](auto& o) { o.sizeReply = "99999999999999999999"; }), kFileSize,
+                               DownloadOutcome::Complete, ""},
+                      SizeCase{"AnnouncesMoreThanFourGibibytes",
+                               serverThat([](auto& o) { o.sizeReply = "4294977296"; }), 4294977296,
+                               DownloadOutcome::RemoteFailed, "only 10000 of 4294977296 bytes arrived"},
+                      SizeCase{"RefusesSizeButListsItInMlst", serverThat([](auto& o) { o.refuse = "SIZE"; }), kFileSize,
+                               DownloadOutcome::Complete, ""},
+                      SizeCase{"ListsTheSizeInListOnly", serverThat([](auto& o) { o.refuse = "SIZE,MLST"; }), kFileSize,
+                               DownloadOutcome::Complete, ""},
+                      SizeCase{"SendsMoreThanItLists", serverThat([](auto& o) {
+                                   o.refuse = "SIZE,MLST";
+                                   o.extraBytes = 1;
+                               }),
+                               kFileSize, DownloadOutcome::RemoteFailed,
+                               "the server sent more than the 10000 bytes that it gave as the file's size"},
+                      SizeCase{"GivesNoSizeAtAll", serverThat([](auto& o) { o.refuse = "SIZE,MLST,LIST"; }),
+                               std::nullopt, DownloadOutcome::RemoteFailed, kNoSize},
+                      SizeCase{"AnnouncesGarbageAndListsNothing", serverThat([](auto& o) {
+                                   o.sizeReply = "-5";
+                                   o.refuse = "MLST,LIST";
+                               }),
+                               std::nullopt, DownloadOutcome::RemoteFailed, kNoSize}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(DownloadTest, MissingFilesAndFoldersAreNotFoundWhateverTheServerLacks)

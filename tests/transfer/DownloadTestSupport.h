@@ -45,8 +45,7 @@ protected:
     {
         session.hInternet = patchwell::InternetSession::Open(timeouts);
         ASSERT_NE(session.hInternet, nullptr);
-        session.hConnect =
-            session.hInternet->Connect(server.host(), server.options().user, server.options().password);
+        session.hConnect = session.hInternet->Connect(server.host(), server.options().user, server.options().password);
         ASSERT_NE(session.hConnect, nullptr) << session.hInternet->LastError().toStdString();
     }
 

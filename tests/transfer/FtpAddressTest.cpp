@@ -32,28 +32,20 @@ TEST_P(ServerNames, GiveHostAndPortOrNothing)
     EXPECT_EQ(address->port, c.port);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, ServerNames, ::testing::Values(
-    ServerCase{"ftp.quorvane.example", "ftp.quorvane.example", 21},
-    ServerCase{"ftp.quorvane.example:2121", "ftp.quorvane.example", 2121},
-    ServerCase{"192.0.2.7", "192.0.2.7", 21},
-    ServerCase{"127.0.0.1:65535", "127.0.0.1", 65535},
-    ServerCase{"[2001:db8::1]", "[2001:db8::1]", 21},
-    ServerCase{"[::1]:990", "[::1]", 990},
-    ServerCase{"", nullptr, 0},
-    ServerCase{"host:", nullptr, 0},
-    ServerCase{"host:0", nullptr, 0},
-    ServerCase{"host:65536", nullptr, 0},
-    ServerCase{"host:21x", nullptr, 0},
-    ServerCase{" host", nullptr, 0},
-    ServerCase{"user@host", nullptr, 0},
-    ServerCase{"host/path", nullptr, 0},
-    ServerCase{"host?x", nullptr, 0},
-    ServerCase{"host#x", nullptr, 0},
-    ServerCase{"ftp://host", nullptr, 0},
-    ServerCase{"::1", nullptr, 0},
-    ServerCase{"[::1", nullptr, 0},
-    ServerCase{"[::1]x", nullptr, 0},
-    ServerCase{"[h@st]", nullptr, 0}));
+INSTANTIATE_TEST_SUITE_P(Settings, ServerNames,
+                         ::testing::Values(ServerCase{"ftp.quorvane.example", "ftp.quorvane.example", 21},
+                                           ServerCase{"ftp.quorvane.example:2121", "ftp.quorvane.example", 2121},
+                                           ServerCase{"192.0.2.7", "192.0.2.7", 21},
+                                           ServerCase{"127.0.0.1:65535", "127.0.0.1", 65535},
+                                           ServerCase{"[2001:db8::1]", "[2001:db8::1]", 21},
+                                           ServerCase{"[::1]:990", "[::1]", 990}, ServerCase{"", nullptr, 0},
+                                           ServerCase{"host:", nullptr, 0}, ServerCase{"host:0", nullptr, 0},
+                                           ServerCase{"host:65536", nullptr, 0}, ServerCase{"host:21x", nullptr, 0},
+                                           ServerCase{" host", nullptr, 0}, ServerCase{"user@host", nullptr, 0},
+                                           ServerCase{"host/path", nullptr, 0}, ServerCase{"host?x", nullptr, 0},
+                                           ServerCase{"host#x", nullptr, 0}, ServerCase{"ftp://host", nullptr, 0},
+                                           ServerCase{"::1", nullptr, 0}, ServerCase{"[::1", nullptr, 0},
+                                           ServerCase{"[::1]x", nullptr, 0}, ServerCase{"[h@st]", nullptr, 0}));
 
 TEST(FtpRequestPath, TakesEveryNameLiterally)
 {

@@ -12,8 +12,8 @@ TEST(FtpReplies, OnlyPlainDecimalNumbersAreSizes)
     EXPECT_EQ(PlainSize("0"), 0);
     EXPECT_EQ(PlainSize("0012"), 12);
     EXPECT_EQ(PlainSize("9223372036854775807"), INT64_MAX);
-    for (const char* text : {"", "-5", "+5", "12abc", " 12", "12 ", "1e3", "0x10", "9223372036854775808",
-                             "99999999999999999999"})
+    for (const char* text :
+         {"", "-5", "+5", "12abc", " 12", "12 ", "1e3", "0x10", "9223372036854775808", "99999999999999999999"})
         EXPECT_EQ(PlainSize(text), std::nullopt) << '"' << text << '"';
 
     EXPECT_EQ(SizeFromReply("213 4294977296"), 4294977296);

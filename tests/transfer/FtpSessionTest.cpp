@@ -35,10 +35,7 @@ protected:
         }
     }
 
-    static int count(const QStringList& events, const QString& event)
-    {
-        return static_cast<int>(events.count(event));
-    }
+    static int count(const QStringList& events, const QString& event) { return static_cast<int>(events.count(event)); }
 
     TempFolder remote;
     TempFolder program;
@@ -103,12 +100,12 @@ TEST_P(RefusedLogins, LeaveTheLibraryOpenAndTheFirstText)
     EXPECT_TRUE(server.waitForEvent("login-failed ")) << server.seen().join(", ").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Logins, RefusedLogins, ::testing::Values(
-    RefusedLogin{"WrongPassword", "quorvane", "wrong"},
-    RefusedLogin{"UnknownUser", "someone", "s3cret pass"},
-    RefusedLogin{"Anonymous", "anonymous", "guest@example.com"},
-    RefusedLogin{"NoUserAtAll", "", ""}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Logins, RefusedLogins,
+                         ::testing::Values(RefusedLogin{"WrongPassword", "quorvane", "wrong"},
+                                           RefusedLogin{"UnknownUser", "someone", "s3cret pass"},
+                                           RefusedLogin{"Anonymous", "anonymous", "guest@example.com"},
+                                           RefusedLogin{"NoUserAtAll", "", ""}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FtpSessionTest, UnreachableServersFailWithinTheirTimeLimits)
 {
@@ -142,7 +139,8 @@ TEST_F(FtpSessionTest, UnreachableServersFailWithinTheirTimeLimits)
     clock.restart();
     EXPECT_EQ(library->Connect(QStringLiteral("127.0.0.1:%1").arg(silent.port()), "quorvane", "s3cret pass"), nullptr);
     EXPECT_LT(clock.elapsed(), 4000);
-    EXPECT_TRUE(library->LastError().startsWith("the server cannot be reached (")) << library->LastError().toStdString();
+    EXPECT_TRUE(library->LastError().startsWith("the server cannot be reached ("))
+        << library->LastError().toStdString();
 }
 
 TEST_F(FtpSessionTest, ClosingTheSessionLogsOutWhateverStateItIsIn)
@@ -250,7 +248,7 @@ TEST_F(FtpSessionTest, LookupsAndReadsShareOneLogin)
     EXPECT_EQ(connection->FindFirstFile("sub/inner.txt")->size, 5);
     EXPECT_FALSE(connection->FindFirstFile("Missing.exe"));
     EXPECT_FALSE(connection->FindFirstFile(" Version.ini ")); // names are taken as given; callers trim
-    EXPECT_FALSE(connection->FindFirstFile("sub"));             // a folder is not a file
+    EXPECT_FALSE(connection->FindFirstFile("sub"));           // a folder is not a file
     EXPECT_FALSE(connection->FindFirstFile(""));
 
     std::unique_ptr<FtpFile> file = connection->OpenFile("Version.ini", FtpTransferType::Binary);

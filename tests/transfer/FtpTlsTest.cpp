@@ -61,7 +61,10 @@ private:
         return ::poll(&watched, 1, 50) > 0;
     }
 
-    static void Send(int fd, const char* reply) { static_cast<void>(::send(fd, reply, std::strlen(reply), MSG_NOSIGNAL)); }
+    static void Send(int fd, const char* reply)
+    {
+        static_cast<void>(::send(fd, reply, std::strlen(reply), MSG_NOSIGNAL));
+    }
 
     void Serve()
     {
@@ -87,7 +90,7 @@ private:
                 if (byte != '\n')
                     continue;
                 Send(client, line.rfind("AUTH", 0) == 0 ? "502 Command not implemented.\r\n"
-                                                         : "530 Please login with USER and PASS.\r\n");
+                                                        : "530 Please login with USER and PASS.\r\n");
                 line.clear();
             }
             ::close(client);
@@ -120,10 +123,7 @@ protected:
     }
 
     /// Connects with the settings written so far; the reason of a failure in `reason`.
-    bool connect(QString& reason)
-    {
-        return FTPConnect(session, lblEnd, &reason);
-    }
+    bool connect(QString& reason) { return FTPConnect(session, lblEnd, &reason); }
 
     TempFolder remote;
     TempFolder program;

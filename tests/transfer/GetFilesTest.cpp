@@ -140,10 +140,9 @@ TEST_P(CancelDuringTransfer, KeepsThePreviousFileAndResetsTheFrame)
     EXPECT_TRUE(server.waitForEvent("incomplete Update.exe "));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cancels, CancelDuringTransfer, ::testing::Values(
-    CancelCase{"BetweenBlocks", false},
-    CancelCase{"WhileWaitingForData", true}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cancels, CancelDuringTransfer,
+                         ::testing::Values(CancelCase{"BetweenBlocks", false}, CancelCase{"WhileWaitingForData", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(GetFilesTest, TheSessionClosedByTheWindowDuringADownloadEndsItSafely)
 {
@@ -221,7 +220,8 @@ TEST_P(BrokenTransfers, FailAndKeepThePreviousFile)
     const DownloadResult result = download("Update.exe", "Update.exe", sizeOf(update));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(result.outcome, DownloadOutcome::RemoteFailed);
-    EXPECT_TRUE(QRegularExpression(GetParam().reason).match(result.reason).hasMatch()) << "[" << result.reason.toStdString() << "]";
+    EXPECT_TRUE(QRegularExpression(GetParam().reason).match(result.reason).hasMatch())
+        << "[" << result.reason.toStdString() << "]";
     EXPECT_LE(result.bytesReceived, 300000);
     EXPECT_EQ(result.expectedSize, sizeOf(update));
     EXPECT_EQ(local.read("Update.exe"), "the update downloaded last time");
@@ -244,10 +244,11 @@ FtpServer::Options stalled()
     return options;
 }
 
-INSTANTIATE_TEST_SUITE_P(Breaks, BrokenTransfers, ::testing::Values(
-    BrokenCase{"DroppedAndReported", dropped(426), "^the transfer failed \\(.+\\)$"},
-    BrokenCase{"DroppedButReportedComplete", dropped(226), "^only 300000 of 1048576 bytes arrived$"},
-    BrokenCase{"Stalled", stalled(), "^no data arrived for 1 second$"}),
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, BrokenTransfers,
+    ::testing::Values(BrokenCase{"DroppedAndReported", dropped(426), "^the transfer failed \\(.+\\)$"},
+                      BrokenCase{"DroppedButReportedComplete", dropped(226), "^only 300000 of 1048576 bytes arrived$"},
+                      BrokenCase{"Stalled", stalled(), "^no data arrived for 1 second$"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(GetFilesTest, AFileMissingOnTheServerSavesNothing)
@@ -281,14 +282,13 @@ TEST_F(GetFilesTest, ALocalFileThatCannotBeCreatedIsALocalFailureAndNothingIsFet
     const DownloadResult noFolder =
         GetFiles(session.hConnect.get(), "Update.exe", missingFolder, 5000, 1, *progress, blnDownloading);
     EXPECT_EQ(noFolder.outcome, DownloadOutcome::LocalFailed);
-    EXPECT_EQ(noFolder.reason, "the download cannot be saved as " + missingFolder + ": the folder " +
-                                   local.file("Updates") + " does not exist");
+    EXPECT_EQ(noFolder.reason, "the download cannot be saved as " + missingFolder + ": the folder "
+                                   + local.file("Updates") + " does not exist");
 
     ASSERT_TRUE(QDir(local.path()).mkdir("ReadOnly"));
     ASSERT_EQ(::chmod(local.file("ReadOnly").toLocal8Bit().constData(), 0555), 0);
-    const DownloadResult readOnlyFolder = GetFiles(session.hConnect.get(), "Update.exe",
-                                                   local.file("ReadOnly/Update.exe"), 5000, 1, *progress,
-                                                   blnDownloading);
+    const DownloadResult readOnlyFolder = GetFiles(
+        session.hConnect.get(), "Update.exe", local.file("ReadOnly/Update.exe"), 5000, 1, *progress, blnDownloading);
     EXPECT_EQ(readOnlyFolder.outcome, DownloadOutcome::LocalFailed);
     EXPECT_TRUE(readOnlyFolder.reason.endsWith("is read-only")) << readOnlyFolder.reason.toStdString();
     EXPECT_EQ(QDir(local.file("ReadOnly")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
@@ -360,7 +360,8 @@ TEST_F(GetFilesTest, TheWindowStaysLiveAndTheTimerShowsSpeedAndTimeLeft)
     ASSERT_TRUE(average.hasMatch()) << frame->Lbl_Averages()->text().toStdString();
     EXPECT_GT(average.captured(1).toInt(), 100);
     EXPECT_LT(average.captured(1).toInt(), 1000);
-    EXPECT_TRUE(QRegularExpression("^Time remaining : 0 minutes \\d seconds$").match(frame->lbl_Time()->text()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^Time remaining : 0 minutes \\d seconds$").match(frame->lbl_Time()->text()).hasMatch())
         << frame->lbl_Time()->text().toStdString();
     EXPECT_EQ(local.read("Update.exe") == update, true);
 }

@@ -101,8 +101,11 @@ TEST_F(MinisignSignatureTest, ASignatureThatDoesNotVouchForTheFileIsRefusedWithI
     const Case cases[] = {
         {"a tampered file", [&] { return signatureOf("setup.run", vendor); }, tampered,
          "the signature does not match the file"},
-        {"a tampered file, legacy form", [&] { return signatureOf("setup.run", vendor, {{}, true, {}}); }, tampered,
-         "the signature does not match the file"},
+        {"a tampered file, legacy form",
+         [&] {
+             return signatureOf("setup.run", vendor, {{}, true, {}});
+         },
+         tampered, "the signature does not match the file"},
         {"the signature of another file", [&] { return signatureOf("other.run", vendor); }, kUpdate,
          "the signature does not match the file"},
         {"another key", [&] { return signatureOf("setup.run", stranger); }, kUpdate,
@@ -211,7 +214,8 @@ TEST_F(MinisignSignatureTest, OnlyOrdinaryFilesAreReadAndNothingWaitsOnAPipe)
          "its signature " + folder.file("gone.minisig").toStdString() + " cannot be read: No such file or directory"},
         {"the signature file is too large",
          CheckSignatureFile(folder.file("setup.run"), folder.file("huge.minisig"), vendor.publicKey()),
-         "its signature " + folder.file("huge.minisig").toStdString() + " cannot be read: it is larger than 4096 bytes"},
+         "its signature " + folder.file("huge.minisig").toStdString()
+             + " cannot be read: it is larger than 4096 bytes"},
     };
     EXPECT_LT(timer.elapsed(), 5000);
     for (const auto& c : cases) {
@@ -220,7 +224,8 @@ TEST_F(MinisignSignatureTest, OnlyOrdinaryFilesAreReadAndNothingWaitsOnAPipe)
         EXPECT_EQ(c.check.reason.toStdString(), c.reason);
     }
     // The same signature, read from its file beside the update.
-    EXPECT_TRUE(CheckSignatureFile(folder.file("setup.run"), folder.file("setup.run.minisig"), vendor.publicKey()).genuine);
+    EXPECT_TRUE(
+        CheckSignatureFile(folder.file("setup.run"), folder.file("setup.run.minisig"), vendor.publicKey()).genuine);
 }
 
 long PeakMemoryKiB()
@@ -244,8 +249,8 @@ TEST_F(MinisignSignatureTest, ALargeFileIsHashedInPiecesAndTheLegacyFormHasALimi
 
     folder.write("legacy.run", "");
     ASSERT_EQ(::truncate(folder.file("legacy.run").toLocal8Bit().constData(), kMaxLegacySignedFileSize + 1), 0);
-    const SignatureCheck legacy =
-        CheckSignature(folder.file("legacy.run"), signatureOf("legacy.run", vendor, {{}, true, {}}), vendor.publicKey());
+    const SignatureCheck legacy = CheckSignature(folder.file("legacy.run"),
+                                                 signatureOf("legacy.run", vendor, {{}, true, {}}), vendor.publicKey());
     EXPECT_FALSE(legacy.genuine);
     EXPECT_EQ(legacy.reason,
               "the signature is in minisign's legacy form, which Patchwell accepts only for files of up to 64 MiB");

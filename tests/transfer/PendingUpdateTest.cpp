@@ -30,7 +30,8 @@ TEST(PendingUpdateTest, PlaceReplacesTheUpdateAndItsSignatureAndLeavesNothingEls
     TempFolder folder;
     folder.write("setup.run", "the earlier update");
     folder.write("setup.run.minisig", "the earlier signature");
-    QFile::setPermissions(folder.file("setup.run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup);
+    QFile::setPermissions(folder.file("setup.run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup);
     // The settings may name a link: the file it points to is replaced and the link stays.
     ASSERT_TRUE(QFile::link(folder.file("setup.run"), folder.file("current.run")));
 
@@ -108,8 +109,8 @@ TEST(PendingUpdateTest, AnUpdateThatCannotBeKeptThereIsRefusedAtOnce)
         QString target;
         QString reason;
     } cases[] = {
-        {folder.file("missing/setup.run"), "no file can be made in the folder " + folder.file("missing")
-                                               + ": No such file or directory"},
+        {folder.file("missing/setup.run"),
+         "no file can be made in the folder " + folder.file("missing") + ": No such file or directory"},
         {folder.file("read-only.run"), "the file " + folder.file("read-only.run") + " is read-only"},
         {folder.file("a folder"), folder.file("a folder") + " is not an ordinary file"},
     };

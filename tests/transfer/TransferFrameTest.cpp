@@ -118,8 +118,8 @@ TEST_F(TransferFrameLook, TheTopLabelsShareABaseLineClearOfTheBorder)
         SCOPED_TRACE(label->objectName().toStdString());
         EXPECT_GE(label->y() + label->contentsRect().top(), borderY + 4);
         const int textRight = label->alignment() & Qt::AlignRight
-            ? label->geometry().right()
-            : label->x() + label->fontMetrics().horizontalAdvance(label->text());
+                                  ? label->geometry().right()
+                                  : label->x() + label->fontMetrics().horizontalAdvance(label->text());
         EXPECT_LE(textRight, frame->width() - 8);
     }
 }

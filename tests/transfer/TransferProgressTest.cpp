@@ -128,18 +128,20 @@ TEST_P(ProgressCases, ShowSizesPerCentAndBar)
 const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
 
-INSTANTIATE_TEST_SUITE_P(Values, ProgressCases, ::testing::Values(
-    ProgressCase{20000, 10000, "9.766Kb / 19.531 Kb", "50 %", 138, kWhite},   // kilobytes of 1024 up to 20000 bytes
-    ProgressCase{20001, 10000, "10.0Kb / 20.0 Kb", "50 %", 138, kWhite},      // of 1000 above
-    ProgressCase{100, 49, "0.048Kb / 0.098 Kb", "49 %", 136, kBlack},
-    ProgressCase{8, 1, "0.001Kb / 0.008 Kb", "12 %", 33, kBlack},             // 12.5 rounds to even
-    ProgressCase{8, 3, "0.003Kb / 0.008 Kb", "38 %", 105, kBlack},            // 37.5 too
-    ProgressCase{4096, 4096, "4.000Kb / 4.000 Kb", "100 %", 277, kWhite},
-    ProgressCase{2000000000, 2000000000, "2000000.0Kb / 2000000.0 Kb", "100 %", 277, kWhite},
-    ProgressCase{1000, 1500, "1.465Kb / 0.977 Kb", "150 %", 415, kWhite},     // more than announced: past the box
-    ProgressCase{1, 2000000, "1953.125Kb / 0.001 Kb", "32767 %", 90655, kWhite}, // beyond 16 bits: held at the top
-    ProgressCase{0, 5000, "4.883Kb / 0.000 Kb", nullptr, 1, QColor()},        // no total: no per cent
-    ProgressCase{-1, 5000, "4.883Kb / -0.001 Kb", nullptr, 1, QColor()}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, ProgressCases,
+    ::testing::Values(
+        ProgressCase{20000, 10000, "9.766Kb / 19.531 Kb", "50 %", 138, kWhite}, // kilobytes of 1024 up to 20000 bytes
+        ProgressCase{20001, 10000, "10.0Kb / 20.0 Kb", "50 %", 138, kWhite},    // of 1000 above
+        ProgressCase{100, 49, "0.048Kb / 0.098 Kb", "49 %", 136, kBlack},
+        ProgressCase{8, 1, "0.001Kb / 0.008 Kb", "12 %", 33, kBlack},  // 12.5 rounds to even
+        ProgressCase{8, 3, "0.003Kb / 0.008 Kb", "38 %", 105, kBlack}, // 37.5 too
+        ProgressCase{4096, 4096, "4.000Kb / 4.000 Kb", "100 %", 277, kWhite},
+        ProgressCase{2000000000, 2000000000, "2000000.0Kb / 2000000.0 Kb", "100 %", 277, kWhite},
+        ProgressCase{1000, 1500, "1.465Kb / 0.977 Kb", "150 %", 415, kWhite}, // more than announced: past the box
+        ProgressCase{1, 2000000, "1953.125Kb / 0.001 Kb", "32767 %", 90655, kWhite}, // beyond 16 bits: held at the top
+        ProgressCase{0, 5000, "4.883Kb / 0.000 Kb", nullptr, 1, QColor()},           // no total: no per cent
+        ProgressCase{-1, 5000, "4.883Kb / -0.001 Kb", nullptr, 1, QColor()}));
 
 TEST_F(TransferProgressTest, NumbersUseTheUsersDecimalSeparatorWithoutGrouping)
 {
@@ -251,8 +253,7 @@ TEST(FormatTimeLeft, SplitsSecondsIntoMinutesAndSeconds)
     EXPECT_EQ(FormatTimeLeft(60), "Time remaining : 1 minutes 0 seconds");
     EXPECT_EQ(FormatTimeLeft(-5), "Time remaining : -1 minutes 55 seconds");
     EXPECT_EQ(FormatTimeLeft(-60), "Time remaining : -1 minutes 0 seconds");
-    EXPECT_EQ(FormatTimeLeft(std::numeric_limits<std::int32_t>::max()),
-              "Time remaining : 35791394 minutes 7 seconds");
+    EXPECT_EQ(FormatTimeLeft(std::numeric_limits<std::int32_t>::max()), "Time remaining : 35791394 minutes 7 seconds");
     EXPECT_EQ(FormatTimeLeft(std::numeric_limits<std::int32_t>::min()),
               "Time remaining : -35791395 minutes 52 seconds");
 }

@@ -18,36 +18,19 @@ TEST_P(VersionValueRules, ReadsTheLeadingDecimalNumber)
     EXPECT_DOUBLE_EQ(VersionValue(QString::fromUtf8(GetParam().text)), GetParam().value) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, VersionValueRules, ::testing::Values(
-    VersionCase{"3.25", 3.25},
-    VersionCase{"3.10", 3.1},
-    VersionCase{"5.12", 5.12},
-    VersionCase{"5.1.2", 5.1},
-    VersionCase{"3.5a", 3.5},
-    VersionCase{"a3.5", 0},
-    VersionCase{"", 0},
-    VersionCase{"   ", 0},
-    VersionCase{" 3 . 2 5 ", 3.25},
-    VersionCase{"\t4\n.0", 4.0},
-    VersionCase{"3,5", 3},
-    VersionCase{".5", 0.5},
-    VersionCase{"5.", 5},
-    VersionCase{"-2.5", -2.5},
-    VersionCase{"+2.5", 2.5},
-    VersionCase{"- 2", -2},
-    VersionCase{"-", 0},
-    VersionCase{".", 0},
-    VersionCase{"1E2", 100},
-    VersionCase{"1d2", 100},
-    VersionCase{"2.5E-1", 0.25},
-    VersionCase{"1E", 1},
-    VersionCase{"1E+", 1},
-    VersionCase{"1E2.5", 100},
-    VersionCase{"E2", 0},
-    VersionCase{"1E999", 0},
-    VersionCase{"007", 7},
-    VersionCase{"\xD9\xA3", 0} // a digit of another script is not a decimal digit
-), [](const auto& param) { return "case" + std::to_string(param.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Versions, VersionValueRules,
+    ::testing::Values(VersionCase{"3.25", 3.25}, VersionCase{"3.10", 3.1}, VersionCase{"5.12", 5.12},
+                      VersionCase{"5.1.2", 5.1}, VersionCase{"3.5a", 3.5}, VersionCase{"a3.5", 0}, VersionCase{"", 0},
+                      VersionCase{"   ", 0}, VersionCase{" 3 . 2 5 ", 3.25}, VersionCase{"\t4\n.0", 4.0},
+                      VersionCase{"3,5", 3}, VersionCase{".5", 0.5}, VersionCase{"5.", 5}, VersionCase{"-2.5", -2.5},
+                      VersionCase{"+2.5", 2.5}, VersionCase{"- 2", -2}, VersionCase{"-", 0}, VersionCase{".", 0},
+                      VersionCase{"1E2", 100}, VersionCase{"1d2", 100}, VersionCase{"2.5E-1", 0.25},
+                      VersionCase{"1E", 1}, VersionCase{"1E+", 1}, VersionCase{"1E2.5", 100}, VersionCase{"E2", 0},
+                      VersionCase{"1E999", 0}, VersionCase{"007", 7},
+                      VersionCase{"\xD9\xA3", 0} // a digit of another script is not a decimal digit
+                      ),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(VersionCompare, NewerIsNumericallyGreater)
 {

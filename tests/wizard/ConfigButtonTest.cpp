@@ -3,8 +3,8 @@
 #include "assistant/Assistant.h"
 #include "settings/frmFTPAdd.h"
 
-#include "common/Wait.h"
 #include "WizardTestSupport.h"
+#include "common/Wait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,8 +29,9 @@ protected:
 
     void settings(const std::string& showWizard)
     {
-        install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=" + showWizard
-                                                         + "\nPATH1=~~/setup.run\nEXECFILES=~~/setup.run\nEXECUTE=0\n");
+        install.writeText("Patchwell/Patchwell.ini",
+                          "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=" + showWizard
+                              + "\nPATH1=~~/setup.run\nEXECFILES=~~/setup.run\nEXECUTE=0\n");
     }
 
     /// Presses Config and, once the dialog is up, lets `edit` work it.

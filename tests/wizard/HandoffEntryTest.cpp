@@ -1,7 +1,7 @@
 // The two ways into the installation hand-off from the wizard: Install on page 2
 // for a downloaded update that waits, and Finish after an update run.
-#include "settings/modINI.h"
 #include "common/Wait.h"
+#include "settings/modINI.h"
 
 #include "OnlineWizardTest.h"
 

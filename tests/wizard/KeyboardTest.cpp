@@ -1,8 +1,8 @@
 // The wizard with the keyboard alone: Enter presses the focused button, Escape
 // presses Cancel while it is enabled, and Next takes the focus when a page
 // enables it.
-#include "common/Wait.h"
 #include "OnlineWizardTest.h"
+#include "common/Wait.h"
 
 #include <QApplication>
 
@@ -85,7 +85,8 @@ TEST_F(Keyboard, AnEnterMeantForNextDoesNotReachCancelWhileAPageWorks)
         key(Qt::Key_Space);
     });
     key(Qt::Key_Return); // Next: the update check, during which the keys above are pressed
-    ASSERT_TRUE(WaitUntil([&] { return button("cmdNext")->text() == "Finish" && button("cmdNext")->isEnabled(); }, 20000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return button("cmdNext")->text() == "Finish" && button("cmdNext")->isEnabled(); }, 20000));
     EXPECT_NE(focusDuringDownload, button("cmdCancel"));
     EXPECT_TRUE(form->runState().blnUpdateReady) << "the download was not cancelled";
     EXPECT_EQ(install.boxes.size(), 1u) << "only the box that reports the download";
@@ -95,7 +96,7 @@ TEST_F(Keyboard, EscapePressesCancelOnlyWhileItIsEnabled)
 {
     struct Case {
         const char* name;
-        int nexts;           // Next presses from page 1
+        int nexts; // Next presses from page 1
         bool serverUp;
         bool cancelEnabled;
     };

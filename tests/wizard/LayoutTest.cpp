@@ -94,8 +94,13 @@ TEST(MainWindowLayout, StackingAndKeyboardOrder)
         if (w->focusPolicy() & Qt::TabFocus)
             order.append(w);
     }
-    EXPECT_EQ(order, (QList<QWidget*>{form.findChild<QPushButton*>("cmdNext"), form.findChild<QPushButton*>("cmdCancel"), form.findChild<QPushButton*>("cmdBack"), form.findChild<QPushButton*>("cmdConfig"), form.findChild<QPushButton*>("cmdInstall")}));
-    for (QLabel* label : {form.findChild<QLabel*>("lblCaption"), form.findChild<QLabel*>("lblInfo"), form.findChild<QLabel*>("lblInfoNew"), form.findChild<QLabel*>("lblInfo2"), form.findChild<QLabel*>("lblEnd"), form.findChild<QLabel*>("imgLogo")})
+    EXPECT_EQ(order,
+              (QList<QWidget*>{form.findChild<QPushButton*>("cmdNext"), form.findChild<QPushButton*>("cmdCancel"),
+                               form.findChild<QPushButton*>("cmdBack"), form.findChild<QPushButton*>("cmdConfig"),
+                               form.findChild<QPushButton*>("cmdInstall")}));
+    for (QLabel* label : {form.findChild<QLabel*>("lblCaption"), form.findChild<QLabel*>("lblInfo"),
+                          form.findChild<QLabel*>("lblInfoNew"), form.findChild<QLabel*>("lblInfo2"),
+                          form.findChild<QLabel*>("lblEnd"), form.findChild<QLabel*>("imgLogo")})
         EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
 }
 

@@ -2,8 +2,8 @@
 #include "transfer/modFTP.h"
 
 #include "OnlineWizardTest.h"
-#include "common/Wait.h"
 #include "common/FtpServer.h"
+#include "common/Wait.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -145,8 +145,9 @@ TEST_F(Navigation, TheUnloadClosesTheSessionWhateverItsState)
 {
     TempFolder serverRoot;
     FtpServer server(serverRoot.path());
-    install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nSEECONFIG=1\nShowWizard=0\nHOST=" + server.host().toStdString()
-                                                     + "\nUSER=quorvane\nPASS=" + ScrambleText("s3cret pass").toStdString() + "\n");
+    install.writeText("Patchwell/Patchwell.ini",
+                      "[Patchwell]\nSEECONFIG=1\nShowWizard=0\nHOST=" + server.host().toStdString()
+                          + "\nUSER=quorvane\nPASS=" + ScrambleText("s3cret pass").toStdString() + "\n");
     ASSERT_NO_FATAL_FAILURE(startOnPage1());
 
     // Before any connect: nothing is open, and closing it is harmless.

@@ -3,9 +3,9 @@
 #include "settings/modINI.h"
 #include "transfer/TransferFrame.h"
 
+#include "WizardTestSupport.h"
 #include "common/FtpServer.h"
 #include "common/Wait.h"
-#include "WizardTestSupport.h"
 
 #include <QFileInfo>
 
@@ -45,7 +45,8 @@ protected:
         const std::string host = server ? server->host().toStdString() : "127.0.0.1:1";
         install.writeText("Patchwell/Patchwell.ini",
                           "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=" + showWizard + "\nHOST=" + host
-                              + "\nUSER=quorvane\nPASS=" + patchwell::ScrambleText("s3cret pass").toStdString() + "\n" + extra);
+                              + "\nUSER=quorvane\nPASS=" + patchwell::ScrambleText("s3cret pass").toStdString() + "\n"
+                              + extra);
     }
 
     /// From the welcome page through the connecting page.
@@ -61,10 +62,12 @@ protected:
     {
         ASSERT_EQ(label("lblCaption")->text(), "You are conected to the Quorvane Patchwell Server.");
         QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] {
-            return form->runState().intMaxPage >= 4 && button("cmdNext")->isEnabled()
-                && button("cmdNext")->text() == "Finish";
-        }, 20000));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return form->runState().intMaxPage >= 4 && button("cmdNext")->isEnabled()
+                       && button("cmdNext")->text() == "Finish";
+            },
+            20000));
     }
 
     QString data(const QString& name) const { return "Quorvane/Data/" + name; }

@@ -6,9 +6,9 @@
 #include "settings/modINI.h"
 #include "transfer/MinisignSignature.h"
 
+#include "OnlineWizardTest.h"
 #include "common/Minisign.h"
 #include "common/Wait.h"
-#include "OnlineWizardTest.h"
 
 #include <QFileInfo>
 
@@ -27,7 +27,10 @@ const QString kRejected =
 class SignedUpdateTest : public OnlineWizardTest {
 protected:
     /// The defaults file carries the vendor's public key, as the vendor ships it.
-    void trustTheVendor() { install.writeText("Patchwell/PatchwellDefaults.ini", kDefaults + "UpdatePublicKey=" + key() + "\n"); }
+    void trustTheVendor()
+    {
+        install.writeText("Patchwell/PatchwellDefaults.ini", kDefaults + "UpdatePublicKey=" + key() + "\n");
+    }
 
     std::string key() const { return vendor.publicKey().toStdString(); }
 
@@ -50,8 +53,9 @@ protected:
     /// The update folder holds the earlier update and its signature, as they were, and nothing else.
     void expectTheEarlierUpdateUntouched() const
     {
-        EXPECT_EQ(QDir(install.folder.file(data("Update"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList({"setup.run", "setup.run.minisig"}));
+        EXPECT_EQ(
+            QDir(install.folder.file(data("Update"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({"setup.run", "setup.run.minisig"}));
         EXPECT_EQ(install.readText(data("Update/setup.run")), kEarlierUpdate);
         EXPECT_EQ(install.readText(data("Update/setup.run.minisig")), earlierSignature);
         EXPECT_EQ(install.readText(data("Version.ini")), kEarlierDescriptor);
@@ -83,8 +87,9 @@ TEST_F(SignedUpdateTest, AGenuineUpdateIsKeptWithItsSignatureAndWaitsToBeInstall
     const QString update = install.folder.file(data("Update/setup.run"));
     EXPECT_EQ(install.readText(data("Update/setup.run")), kUpdate);
     EXPECT_EQ(install.readText(data("Update/setup.run.minisig")), serverRoot.read("Updates/setup.run.minisig"));
-    EXPECT_EQ(QDir(install.folder.file(data("Update"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({"setup.run", "setup.run.minisig"}));
+    EXPECT_EQ(
+        QDir(install.folder.file(data("Update"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({"setup.run", "setup.run.minisig"}));
     EXPECT_TRUE(QFileInfo(update).permissions() & QFileDevice::ExeOwner);
     EXPECT_TRUE(CheckSignatureFile(update, update + ".minisig", vendor.publicKey()).genuine);
     EXPECT_EQ(ReadIni(install.folder.file(data("Version.ini")), "Version", "Version"), "3.30");
@@ -139,8 +144,10 @@ TEST_F(SignedUpdateTest, AnUpdateThatCannotBeVerifiedIsRejectedAndWhatWasKeptSta
         ASSERT_NO_FATAL_FAILURE(connect());
         ASSERT_NO_FATAL_FAILURE(check());
 
-        EXPECT_TRUE(label("lblInfo")->text().startsWith(kRejected + c.reason)) << label("lblInfo")->text().toStdString();
-        EXPECT_TRUE(label("lblInfo")->text().endsWith(".  Nothing was changed.")) << label("lblInfo")->text().toStdString();
+        EXPECT_TRUE(label("lblInfo")->text().startsWith(kRejected + c.reason))
+            << label("lblInfo")->text().toStdString();
+        EXPECT_TRUE(label("lblInfo")->text().endsWith(".  Nothing was changed."))
+            << label("lblInfo")->text().toStdString();
         EXPECT_EQ(label("lblEnd")->text(), "Click Finish to end Patchwell.");
         EXPECT_FALSE(form->runState().blnUpdateReady);
         EXPECT_TRUE(install.boxes.empty());
@@ -172,7 +179,8 @@ TEST_F(SignedUpdateTest, OnlyTheInstallationsDefaultsDecideWhetherUpdatesAreVeri
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        install.writeText("Patchwell/PatchwellDefaults.ini", c.keyInDefaults ? kDefaults + "UpdatePublicKey=" + key() + "\n" : kDefaults);
+        install.writeText("Patchwell/PatchwellDefaults.ini",
+                          c.keyInDefaults ? kDefaults + "UpdatePublicKey=" + key() + "\n" : kDefaults);
         install.remove(data("Update/setup.run"));
         install.remove(data("Version.ini"));
         startServer();
@@ -231,7 +239,7 @@ protected:
     QString refusal(const QString& program, const QString& reason) const
     {
         return "Patchwell did not start the update program \"" + program
-            + "\" because it could not be verified as genuine: " + reason + ".  Patchwell will now end.";
+               + "\" because it could not be verified as genuine: " + reason + ".  Patchwell will now end.";
     }
 };
 
@@ -273,7 +281,8 @@ TEST_F(SignedHandoffTest, InstallStartsAGenuineUpdateButNotOneChangedSinceItsDow
 TEST_F(SignedHandoffTest, FinishChecksTheAfterUpdateProgramOnlyWhenItIsTheDownloadedUpdate)
 {
     install.writeText(data("after update.sh"), updaterScript());
-    QFile::setPermissions(install.folder.file(data("after update.sh")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(install.folder.file(data("after update.sh")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const struct {
         const char* name;
         std::string execFiles;

@@ -26,9 +26,11 @@ TEST_F(StartUp, EndsWithTheNotFoundMessageWhenTheProductIsMissing)
     const std::vector<NotFoundCase> cases = {
         {"no win.ini", [](SampleInstallation& i) { i.remove("Windows/win.ini"); }, programTitle,
          [](SampleInstallation&) { return QString("Program Folder at \"\" Not Found.  Please reinstall Patchwell."); }},
-        {"root is too short", [](SampleInstallation& i) { i.writeText("Windows/win.ini", "[Quorvane]\nProgramPath=/\n"); },
-         programTitle,
-         [](SampleInstallation&) { return QString("Program Folder at \"/\" Not Found.  Please reinstall Patchwell."); }},
+        {"root is too short",
+         [](SampleInstallation& i) { i.writeText("Windows/win.ini", "[Quorvane]\nProgramPath=/\n"); }, programTitle,
+         [](SampleInstallation&) {
+             return QString("Program Folder at \"/\" Not Found.  Please reinstall Patchwell.");
+         }},
         {"missing program folder",
          [](SampleInstallation& i) { i.writeText("Windows/win.ini", "[quorvane]\nprogrampath=/no/such/Quorvane\n"); },
          programTitle,
@@ -37,18 +39,25 @@ TEST_F(StartUp, EndsWithTheNotFoundMessageWhenTheProductIsMissing)
          }},
         {"program path names a file",
          [](SampleInstallation& i) {
-             i.writeText("Windows/win.ini", "[Quorvane]\nProgramPath=" + i.folder.file("Quorvane/Client.ini").toStdString() + "\n");
+             i.writeText("Windows/win.ini",
+                         "[Quorvane]\nProgramPath=" + i.folder.file("Quorvane/Client.ini").toStdString() + "\n");
          },
          dataTitle,
-         [](SampleInstallation&) { return QString("Data Directory Folder at \"\" Not Found.  Please reinstall Patchwell."); }},
+         [](SampleInstallation&) {
+             return QString("Data Directory Folder at \"\" Not Found.  Please reinstall Patchwell.");
+         }},
         {"missing data folder",
          [](SampleInstallation& i) { i.writeText("Quorvane/Client.ini", "[Registration]\nParentDataPath=/no/Data\n"); },
          dataTitle,
-         [](SampleInstallation&) { return QString("Data Directory Folder at \"/no/Data\" Not Found.  Please reinstall Patchwell."); }},
+         [](SampleInstallation&) {
+             return QString("Data Directory Folder at \"/no/Data\" Not Found.  Please reinstall Patchwell.");
+         }},
         {"relative data folder",
          [](SampleInstallation& i) { i.writeText("Quorvane/Client.ini", "[Registration]\nParentDataPath=.././.\n"); },
          dataTitle,
-         [](SampleInstallation&) { return QString("Data Directory Folder at \".././.\" Not Found.  Please reinstall Patchwell."); }},
+         [](SampleInstallation&) {
+             return QString("Data Directory Folder at \".././.\" Not Found.  Please reinstall Patchwell.");
+         }},
     };
     for (const NotFoundCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +150,8 @@ TEST_F(StartUp, WithoutItsCharacterTheWizardTellsOnceAndGoesOnSilently)
     install.remove("Windows/msagent/chars/Merlin.acs");
     ASSERT_NO_FATAL_FAILURE(startOnPage1());
     ASSERT_EQ(install.boxes.size(), 2u); // the settings fallback, then the assistant
-    EXPECT_TRUE(install.boxes[1].prompt.startsWith("The assistant cannot be shown: ")) << install.boxes[1].prompt.toStdString();
+    EXPECT_TRUE(install.boxes[1].prompt.startsWith("The assistant cannot be shown: "))
+        << install.boxes[1].prompt.toStdString();
     EXPECT_EQ(form->runState().objMerlin, nullptr);
     EXPECT_TRUE(button("cmdNext")->isEnabled());
     ASSERT_NO_FATAL_FAILURE(next());

@@ -6,9 +6,9 @@
 #include "settings/modINI.h"
 #include "transfer/TransferFrame.h"
 
+#include "OnlineWizardTest.h"
 #include "common/CurrentFolder.h"
 #include "common/Wait.h"
-#include "OnlineWizardTest.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -77,8 +77,8 @@ TEST_F(UpdateRunTest, ANewerUpdateIsDownloadedKeptAndReadyToInstall)
 
     // With the assistant off, a box tells of the download.
     ASSERT_EQ(install.boxes.size(), 1u);
-    EXPECT_EQ(install.boxes[0].prompt, "Download of SETUP.RUN to " + install.folder.file(data("Update")).toUpper()
-                                           + " successful.");
+    EXPECT_EQ(install.boxes[0].prompt,
+              "Download of SETUP.RUN to " + install.folder.file(data("Update")).toUpper() + " successful.");
     EXPECT_EQ(install.boxes[0].style, vbOKOnly | vbInformation);
     EXPECT_EQ(install.boxes[0].title, "Patchwell");
 }
@@ -109,7 +109,8 @@ TEST_F(UpdateRunTest, VersionRulesDecideWhatIsFetched)
         install.remove(data("Version.ini"));
         install.remove(data("Update/setup.run"));
         if (c.updateFileMissing)
-            install.writeText(data("Version.ini"), std::string("[Version]\nVersion=") + c.server + "\nPATH=~~/Update/setup.run\n");
+            install.writeText(data("Version.ini"),
+                              std::string("[Version]\nVersion=") + c.server + "\nPATH=~~/Update/setup.run\n");
         QDir().mkpath(install.folder.file(data("Update")));
         ASSERT_NO_FATAL_FAILURE(connect());
         ASSERT_NO_FATAL_FAILURE(check());
@@ -141,7 +142,8 @@ TEST_F(UpdateRunTest, ANewMajorVersionShowsTheNoticeAndRemovesItsPictures)
             notice << shown->findChild<QLabel*>(name)->text();
         notice << shown->findChild<QPushButton*>("Command1")->text();
         // Both pictures are there while the notice is up.
-        notice << QString::number(install.exists("Patchwell/Version.gif")) + QString::number(install.exists("Patchwell/Version.ico"));
+        notice << QString::number(install.exists("Patchwell/Version.gif"))
+                      + QString::number(install.exists("Patchwell/Version.ico"));
         QTest::mouseClick(shown->findChild<QPushButton*>("cmdNext"), Qt::LeftButton);
     });
     closer.start();
@@ -150,11 +152,13 @@ TEST_F(UpdateRunTest, ANewMajorVersionShowsTheNoticeAndRemovesItsPictures)
 
     ASSERT_EQ(notice.size(), 7);
     EXPECT_EQ(notice[0], QString::fromUtf8("Quorvane® Version 4.0 Upgrade Notice"));
-    EXPECT_EQ(notice[1], QString::fromUtf8("The last updated version for Version 3 was V3.95.  Please click here if you "
-                                           "wish to update your current version V3.25 to Version 3.95 for the "
-                                           "Financial Year 2025/2026."));
+    EXPECT_EQ(notice[1],
+              QString::fromUtf8("The last updated version for Version 3 was V3.95.  Please click here if you "
+                                "wish to update your current version V3.25 to Version 3.95 for the "
+                                "Financial Year 2025/2026."));
     EXPECT_EQ(notice[2], "Version 4.0 Upgrade for the Financial Year 2026/2027 is now available for purchase.");
-    EXPECT_EQ(notice[3], QString::fromUtf8("Click NEXT to continue WITHOUT purchasing the Quorvane® Version 4.0 Upgrade."));
+    EXPECT_EQ(notice[3],
+              QString::fromUtf8("Click NEXT to continue WITHOUT purchasing the Quorvane® Version 4.0 Upgrade."));
     EXPECT_EQ(notice[4], "PLEASE READ - IMPORTANT NOTICE !!!");
     EXPECT_EQ(notice[5], QString::fromUtf8("Click Here to Purchase Quorvane® Version 4.0"));
     EXPECT_EQ(notice[6], "11");
@@ -165,7 +169,8 @@ TEST_F(UpdateRunTest, ANewMajorVersionShowsTheNoticeAndRemovesItsPictures)
     EXPECT_TRUE(install.exists(data("Version2.ini")));
     EXPECT_EQ(install.readText(data("Version.ini")), "[Version]\nMake Item=Temp info\n");
     EXPECT_FALSE(form->runState().blnUpdateReady);
-    EXPECT_EQ(label("lblInfo")->text(), "Now Patchwell will verify if a more recent update is available on the Internet.");
+    EXPECT_EQ(label("lblInfo")->text(),
+              "Now Patchwell will verify if a more recent update is available on the Internet.");
     EXPECT_TRUE(server->waitForEvent("sent Notice/upgrade.gif "));
     EXPECT_TRUE(server->waitForEvent("sent Notice/upgrade.ico ")) << "the icon, at pass 3";
     EXPECT_TRUE(server->waitForEvent("sent Notice/upgrade.ico ")) << "and again at pass 4";
@@ -332,7 +337,8 @@ TEST_F(UpdateRunTest, AnUpdateThatCannotBeSavedIsToldOnceAndNothingIsKept)
     EXPECT_TRUE(install.boxes[0].prompt.startsWith("Patchwell could not save UPDATES/SETUP.RUN: "))
         << install.boxes[0].prompt.toStdString();
     EXPECT_EQ(install.boxes[0].style, vbOKOnly | vbCritical);
-    EXPECT_EQ(label("lblInfo")->text(), "Patchwell could not save UPDATES/SETUP.RUN on this computer.  Nothing was changed.");
+    EXPECT_EQ(label("lblInfo")->text(),
+              "Patchwell could not save UPDATES/SETUP.RUN on this computer.  Nothing was changed.");
     EXPECT_EQ(install.readText(data("Version.ini")), "[Version]\nMake Item=Temp info\n");
     EXPECT_FALSE(form->runState().blnUpdateReady);
 }

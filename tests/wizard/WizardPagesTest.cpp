@@ -1,7 +1,7 @@
-#include "settings/modINI.h"
-#include "common/Wait.h"
-#include "transfer/UpdateDescriptor.h"
 #include "wizard/WizardPages.h"
+#include "common/Wait.h"
+#include "settings/modINI.h"
+#include "transfer/UpdateDescriptor.h"
 
 #include "OnlineWizardTest.h"
 
@@ -39,7 +39,8 @@ TEST_F(Pages, PageOneWelcomesAndCreatesTheDescriptor)
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=1\n");
     ASSERT_NO_FATAL_FAILURE(startOnPage1());
     EXPECT_EQ(label("lblCaption")->text(), "Welcome to the Patchwell of Quorvane");
-    EXPECT_EQ(label("lblInfo")->text(), "Patchwell checks for more recent updates of Quorvane available on the Internet.");
+    EXPECT_EQ(label("lblInfo")->text(),
+              "Patchwell checks for more recent updates of Quorvane available on the Internet.");
     EXPECT_EQ(label("lblInfo2")->text(),
               "This wizard will check the Internet for any updates to Quorvane.  You must have a connection to the "
               "Internet configured and a working WinSock layer for Patchwell to function properly.");
@@ -59,8 +60,8 @@ TEST_F(Pages, PageOneWelcomesAndCreatesTheDescriptor)
 TEST_F(Pages, PageTwoWithNothingWaiting)
 {
     // 5.10 and 5.1 are the same number: nothing waits.
-    install.writeText("Quorvane/Client.ini", "[Registration]\nParentDataPath=" + install.dataFolder().toStdString()
-                                                 + "\nVersionNumber=5.1\n");
+    install.writeText("Quorvane/Client.ini",
+                      "[Registration]\nParentDataPath=" + install.dataFolder().toStdString() + "\nVersionNumber=5.1\n");
     install.writeText("Quorvane/Data/Version.ini", "[Version]\nVersion=5.10\nPATH=~~/setup.run\n");
     ASSERT_NO_FATAL_FAILURE(startOnPage1());
     ASSERT_NO_FATAL_FAILURE(next());
@@ -89,9 +90,10 @@ TEST_F(Pages, PageTwoOffersAWaitingUpdate)
                       "[Version]\nVersion=3.30\nPATH=~~/setup.run\nLastChecked=2 Nov 2026 at 8:00 am\n");
     ASSERT_NO_FATAL_FAILURE(startOnPage1());
     ASSERT_NO_FATAL_FAILURE(next());
-    EXPECT_EQ(label("lblInfoNew")->text(),
-              "Click 'Install', to install the Version 3.30 Update.  Version 3.30 was downloaded  3 Nov 2026 at 2:05 pm "
-              "and, you last checked for an update on 2 Nov 2026 at 8:00 am.");
+    EXPECT_EQ(
+        label("lblInfoNew")->text(),
+        "Click 'Install', to install the Version 3.30 Update.  Version 3.30 was downloaded  3 Nov 2026 at 2:05 pm "
+        "and, you last checked for an update on 2 Nov 2026 at 8:00 am.");
     EXPECT_TRUE(label("lblInfoNew")->isVisible());
     EXPECT_TRUE(button("cmdInstall")->isVisible());
     EXPECT_TRUE(button("cmdInstall")->isEnabled());
@@ -187,9 +189,8 @@ TEST_F(Pages, TheAssistantPresentsAWaitingUpdateBesideInstallThenOffersNext)
     ASSERT_NO_FATAL_FAILURE(startOnPage1());
     AssistantCharacter* merlin = form->runState().objMerlin;
     QStringList requests;
-    QObject::connect(merlin, &AssistantCharacter::requestStarted, form.get(), [&](const QString& request) {
-        requests << request;
-    });
+    QObject::connect(merlin, &AssistantCharacter::requestStarted, form.get(),
+                     [&](const QString& request) { requests << request; });
     QList<QPoint> places;
     QObject::connect(merlin, &AssistantCharacter::visibleChanged, form.get(), [&](bool visible) {
         if (visible)
@@ -205,7 +206,8 @@ TEST_F(Pages, TheAssistantPresentsAWaitingUpdateBesideInstallThenOffersNext)
     // from the window's corner: its frame's left edge, and a frame top at least
     // a classic dialog's 22 pixels above the client area (the test platform's
     // frame is thinner).
-    const QPoint corner(form->frameGeometry().left(), std::min(form->frameGeometry().top(), form->geometry().top() - 22));
+    const QPoint corner(form->frameGeometry().left(),
+                        std::min(form->frameGeometry().top(), form->geometry().top() - 22));
     ASSERT_EQ(places.size(), 2);
     EXPECT_EQ(places[0], corner + QPoint(230 - 78, 175 - 33));
     EXPECT_EQ(places[1], corner + QPoint(430 - 78, 175 - 33));

@@ -3,14 +3,14 @@
 #include "assistant/Assistant.h"
 #include "wizard/frmPatchwell.h"
 
-#include "common/Wait.h"
 #include "common/SampleInstallation.h"
+#include "common/Wait.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -39,7 +39,8 @@ protected:
     {
         const std::int16_t target = static_cast<std::int16_t>(form->runState().intPage + 1);
         QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return form->runState().intMaxPage >= target && button("cmdNext")->isEnabled(); }, 10000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return form->runState().intMaxPage >= target && button("cmdNext")->isEnabled(); }, 10000));
     }
 
     QString text(QLabel* label) const { return label->text(); }

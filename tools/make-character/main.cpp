@@ -7,11 +7,11 @@
 // a preview sheet per animation (FOLDER/<Animation>.png) for judging the art.
 // --extent prints the rectangle, in art coordinates, that every pose of every
 // animation reaches: what the description's "frame" must hold.
-#include "platform/AtomicFile.h"
 #include "assistant/CharacterFile.h"
 #include "assistant/CharacterModel.h"
 #include "assistant/CharacterRenderer.h"
 #include "assistant/CharacterSheet.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +88,7 @@ int main(int argc, char** argv)
     const QByteArray bytes = writeCharacterFile(entries);
     QDir().mkpath(QFileInfo(output).absolutePath());
     const auto written = patchwell::replaceFileContents(output.toStdString(),
-                                                                  std::string_view(bytes.constData(), std::size_t(bytes.size())));
+                                                        std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (!written)
         return fail(QString("cannot write %1: %2").arg(output, QString::fromStdString(written.reason)));
 

@@ -23,8 +23,8 @@ using namespace patchwell;
 namespace {
 
 /// The animations the wizard plays, in the order the tour shows them.
-const char* const kAnimations[] = {"Greet",    "RestPose", "GestureDown", "Read",
-                                   "Congratulate", "DoMagic1", "Searching", "Gesturing"};
+const char* const kAnimations[] = {"Greet",        "RestPose", "GestureDown", "Read",
+                                   "Congratulate", "DoMagic1", "Searching",   "Gesturing"};
 
 const QString kLongLine = QStringLiteral(
     "I'm your Quorvane Update Wizard. I will check the Internet for any updates to Quorvane . . .  "
@@ -38,7 +38,9 @@ struct Watcher {
 
 class AssistantTour {
 public:
-    explicit AssistantTour(Tour& tour) : tour_(tour) {}
+    explicit AssistantTour(Tour& tour)
+        : tour_(tour)
+    {}
 
     void run()
     {
@@ -51,7 +53,8 @@ public:
             return;
         }
         merlin_ = control_.Character("Merlin");
-        QObject::connect(merlin_, &AssistantCharacter::requestStarted, [this](const QString& r) { watch_.running = r; });
+        QObject::connect(merlin_, &AssistantCharacter::requestStarted,
+                         [this](const QString& r) { watch_.running = r; });
         QObject::connect(merlin_, &AssistantCharacter::requestFinished, [this](const QString& r) {
             watch_.finished.append(r);
             if (watch_.running == r)
@@ -130,7 +133,8 @@ private:
     /// Waits for `request` to start, then `atMs` more, then saves the screen.
     void photograph(const QString& request, const QString& name, double atMs)
     {
-        if (!tour_.waitUntil([&] { return watch_.running.startsWith(request) || watch_.finished.contains(request); }, 20000)) {
+        if (!tour_.waitUntil([&] { return watch_.running.startsWith(request) || watch_.finished.contains(request); },
+                             20000)) {
             tour_.fail(request + " never started");
             return;
         }
@@ -141,10 +145,12 @@ private:
 
     void waitFinished(const QString& request)
     {
-        if (!tour_.waitUntil([&] {
-                return std::any_of(watch_.finished.begin(), watch_.finished.end(),
-                                   [&](const QString& r) { return r.startsWith(request); });
-            }, 60000))
+        if (!tour_.waitUntil(
+                [&] {
+                    return std::any_of(watch_.finished.begin(), watch_.finished.end(),
+                                       [&](const QString& r) { return r.startsWith(request); });
+                },
+                60000))
             tour_.fail(request + " never finished");
         watch_.finished.clear();
     }
@@ -158,7 +164,8 @@ private:
             tour_.fail("no speech balloon");
             return;
         }
-        if (!tour_.waitUntil([&] { return balloon->isVisible() && balloon->revealedText().size() > text.size() / 3; }, 20000))
+        if (!tour_.waitUntil([&] { return balloon->isVisible() && balloon->revealedText().size() > text.size() / 3; },
+                             20000))
             tour_.fail("the balloon did not show the words");
         else if (text.size() > 60)
             tour_.shot(name + "-reveal");

@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QScreen>
 
-Backdrop::Backdrop() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint)
+Backdrop::Backdrop()
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint)
 {
     setObjectName("tourBackdrop");
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -35,15 +35,17 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 QByteArray Settings(const QString& appName, const QString& password, const char* schedule, const char* execute)
 {
     return QByteArray("[Patchwell]\r\n") + "AppName=" + appName.toLatin1() + "\r\n"
-        + "HOST=ftp.brennick.example\r\nUSER=payroll\r\n" + "PASS=" + ScrambleText(password).toLatin1() + "\r\n"
-        + "FILES1=Updates/QuorvaneUpdate.run\r\nPATH1=~~/Updates/QuorvaneUpdate.run\r\n" + "CHECKUPDATES=" + schedule
-        + "\r\n" + "EXECUTE=" + execute + "\r\nEXECFILES=~~/Updates/QuorvaneUpdate.run\r\n"
-        + "SEECONFIG=1\r\nShowWizard=1\r\n";
+           + "HOST=ftp.brennick.example\r\nUSER=payroll\r\n" + "PASS=" + ScrambleText(password).toLatin1() + "\r\n"
+           + "FILES1=Updates/QuorvaneUpdate.run\r\nPATH1=~~/Updates/QuorvaneUpdate.run\r\n" + "CHECKUPDATES=" + schedule
+           + "\r\n" + "EXECUTE=" + execute + "\r\nEXECFILES=~~/Updates/QuorvaneUpdate.run\r\n"
+           + "SEECONFIG=1\r\nShowWizard=1\r\n";
 }
 
 class ConfigTour {
 public:
-    explicit ConfigTour(Tour& tour) : tour_(tour) {}
+    explicit ConfigTour(Tour& tour)
+        : tour_(tour)
+    {}
 
     void run()
     {
@@ -55,7 +57,8 @@ public:
         const QString app = folder_.filePath("Patchwell");
         userFile_ = Settings("Quorvane", "payroll-2003", "Every week", "1");
         defaultsFile_ = Settings("Quorvane", "vendor", "Never", "0");
-        if (!WriteFile(app + "/Patchwell.ini", userFile_) || !WriteFile(app + "/PatchwellDefaults.ini", defaultsFile_)) {
+        if (!WriteFile(app + "/Patchwell.ini", userFile_)
+            || !WriteFile(app + "/PatchwellDefaults.ini", defaultsFile_)) {
             tour_.fail("cannot write the settings files");
             return;
         }
@@ -117,7 +120,8 @@ private:
         // Centred when placed, before the window manager has added its title bar.
         const QRect screen = dialog_->screen()->availableGeometry();
         const QPoint offCentre = dialog_->frameGeometry().center() - screen.center();
-        expect(std::abs(offCentre.x()) <= 4 && std::abs(offCentre.y()) <= 24, "the dialog is not centred on the screen");
+        expect(std::abs(offCentre.x()) <= 4 && std::abs(offCentre.y()) <= 24,
+               "the dialog is not centred on the screen");
         expect(QFontInfo(dialog_->txtName->font()).family() == "Liberation Sans",
                "the dialog's font is " + QFontInfo(dialog_->txtName->font()).family());
 

@@ -10,7 +10,8 @@
 
 #include <cstdio>
 
-Tour::Tour(const QString& outputFolder) : out_(outputFolder)
+Tour::Tour(const QString& outputFolder)
+    : out_(outputFolder)
 {
     QDir().mkpath(outputFolder);
 }

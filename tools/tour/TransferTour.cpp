@@ -9,8 +9,8 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace patchwell;
 
