@@ -1,4 +1,4 @@
-#include "transfer/FtpAddress.h"
+#include "ftp/FtpAddress.h"
 
 #include "settings/Latin1.h"
 

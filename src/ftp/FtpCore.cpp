@@ -1,4 +1,4 @@
-#include "transfer/FtpCore.h"
+#include "ftp/FtpCore.h"
 
 #include "settings/Latin1.h"
 

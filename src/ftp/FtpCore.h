@@ -1,7 +1,7 @@
 #pragma once
 
-// The libcurl side of the FTP handles; used only inside the transfer library.
-#include "transfer/FtpHandles.h"
+// The libcurl side of the FTP handles; used only inside the FTP client.
+#include "ftp/FtpOptions.h"
 
 #include <QString>
 
@@ -21,9 +21,6 @@ struct FtpSessionState {
     FtpSecurity security;
     bool open = true;
 };
-
-/// Called while a request waits for the network; returning false stops it.
-using FtpWaitHook = std::function<bool()>;
 
 /// How long one wait on the network lasts before the wait hook and the stall
 /// watch get their turn: about one screen frame.

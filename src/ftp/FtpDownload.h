@@ -1,83 +1,78 @@
 #pragma once
 
-#include "transfer/DownloadResult.h"
-#include "transfer/FtpHandles.h"
+#include "ftp/DownloadResult.h"
+#include "ftp/FtpOptions.h"
+#include "platform/Result.h"
 
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
+#include <string_view>
 
-class QLabel;
-
-/// The FTP session of the main window and the download of one file through it.
+/// The download of one remote file, block by block, into a sink, with its
+/// progress told to an observer that may also ask to stop.
 namespace patchwell {
 
-class TransferProgress;
+class FtpConnection;
 
-/// The block of a download: the progress shows each block, and a cancel is
+/// The block of a download: the observer hears of each block, and a cancel is
 /// seen before the next one.
 inline constexpr std::uint32_t kTransferBlockSize = 4096;
 
-/// While a download's blocks follow each other faster than this, the window's
-/// pending events run once per interval instead of before each block; slower
-/// blocks each have them run first. A click or a timer waits at most this
+/// While a download's blocks follow each other faster than this, the observer
+/// keeps the window alive once per interval instead of before each block;
+/// slower blocks each have it done first. A click or a timer waits at most this
 /// long, far less than anyone can notice.
 inline constexpr std::chrono::microseconds kEventInterval{250};
 
-/// The main window's FTP session: the opened client library and the connection
-/// to the update server. Both are null until FTPConnect() opens them.
-struct FtpSession {
-    std::unique_ptr<InternetSession> hInternet;
-    std::unique_ptr<FtpConnection> hConnect;
-
-    /// Closes the connection, then the library, whichever of them is open; a
-    /// closed session may be closed again.
-    void Close();
+/// Where a download's bytes go, in the pieces the network delivers them.
+class DownloadSink {
+public:
+    virtual ~DownloadSink() = default;
+    /// Keeps `bytes`, after those kept before; fails, with the reason, when it
+    /// cannot, which ends the download as a local failure.
+    virtual Result<void> Write(std::string_view bytes) = 0;
 };
 
-/// Connects `session` to the update server named by the settings in use (keys
-/// Host, User and Pass of section [Patchwell], the password stored scrambled),
-/// with the hourglass pointer while it works. `lblEnd` reads "Internet
-/// connect..." while connecting and "You are connected to the Patchwell Server."
-/// once connected; after a failure it keeps the first text. True only when
-/// both handles were obtained; a session that was open before is closed first.
-/// It shows no message itself: after a failure, `strReason` (when given)
-/// receives why, as a phrase in lower case without a full stop that carries
-/// the FTP client's own words in brackets, for example "the server refused the
-/// login (Access denied: 530)"; after a success it is emptied.
-///
-/// The session is encrypted when the installation's defaults ask for it
-/// (VendorTrust: FtpTls, FtpCaFile); a server that does not offer encryption,
-/// or whose certificate cannot be verified, is a failed connect with its reason.
-///
-/// Blocks while it connects: the connect gives up after kFtpConnectTimeout when
-/// no server answers.
-bool FTPConnect(FtpSession& session, QLabel& lblEnd, QString* strReason = nullptr);
+/// Who watches a download: keeps the window alive while it runs, hears of its
+/// progress and may ask to stop. Every call comes on the download's thread.
+class DownloadObserver {
+public:
+    virtual ~DownloadObserver() = default;
+    /// A download begins: a stop asked for before it no longer counts.
+    virtual void DownloadStarting() {}
+    /// Lets pending window events run: before the blocks (see kEventInterval)
+    /// and whenever the network keeps a block waiting.
+    virtual void KeepAlive() {}
+    /// Whether the user asked to stop; looked at before every block and while
+    /// the network keeps one waiting.
+    virtual bool CancelRequested() const { return false; }
+    /// After every block, and once more after the last one with the same total:
+    /// `done` bytes of the file so far; `size` and `name` as the download was given them.
+    virtual void BlockReceived(std::int32_t size, std::int32_t done, const QString& name)
+    {
+        (void)size;
+        (void)done;
+        (void)name;
+    }
+    /// The download has ended as `outcome` says.
+    virtual void DownloadEnded(DownloadOutcome outcome) { (void)outcome; }
+};
 
 /// Downloads the remote file `strFile` (leading and trailing blanks ignored)
-/// over `hConnect` into the local file `strNewFile`, in blocks of
-/// kTransferBlockSize bytes, while `progress` shows it after every block (it
-/// receives `strFile` as given and `lngFileSize`, the size the lookup reported,
-/// which serves the display only) and the window stays live: pending events run
-/// before the blocks (see kEventInterval) and whenever the network keeps a block
-/// waiting. `vMode` 0 asks for a text transfer, any other value for the exact
-/// bytes, which are accepted only when their number is the size that the server
-/// gives for the file (see FtpFile).
+/// over `hConnect` into `sink`, in blocks of kTransferBlockSize bytes, while
+/// `observer` hears of every block (with `strFile` as given and `lngFileSize`,
+/// the size a lookup reported, which serves the display only) and keeps the
+/// window alive. `vMode` 0 asks for a text transfer, any other value for the
+/// exact bytes, which are accepted only when their number is the size that the
+/// server gives for the file (see FtpFile).
 ///
-/// Sets `blnDownloading` (and never clears it). Clears the program-wide
-/// `blnCancelDownload` at the start and stops as soon as it finds it set.
-///
-/// The download goes to a file beside `strNewFile` that takes its place only
-/// when the whole file has arrived: a file that was there before survives a
-/// cancelled, broken or failed download untouched, and nothing is left behind.
-///
-/// Shows no message: the result says how the download ended and why (see
-/// DownloadResult), and is true only when the file arrived whole. A cancelled
-/// download resets the frame. The remote file is opened before the local one
-/// is prepared, and nothing is fetched when the local file cannot be created.
-DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& strNewFile,
-                        std::int32_t lngFileSize, std::int16_t vMode, TransferProgress& progress, bool& blnDownloading);
+/// It ends as soon as the observer asks to stop. The result says how the
+/// download ended and why; it is true only when the whole file arrived and the
+/// sink kept every byte. What the sink holds after a failure or a cancel is for
+/// the caller to give up.
+DownloadResult DownloadFile(FtpConnection* hConnect, const QString& strFile, std::int32_t lngFileSize,
+                            std::int16_t vMode, DownloadSink& sink, DownloadObserver& observer);
 
 } // namespace patchwell

@@ -1,4 +1,4 @@
-#include "transfer/FtpReplies.h"
+#include "ftp/FtpReplies.h"
 
 #include <algorithm>
 #include <array>

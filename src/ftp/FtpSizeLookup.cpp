@@ -1,8 +1,8 @@
-#include "transfer/FtpSizeLookup.h"
+#include "ftp/FtpSizeLookup.h"
 
 #include "settings/Latin1.h"
-#include "transfer/FtpAddress.h"
-#include "transfer/FtpReplies.h"
+#include "ftp/FtpAddress.h"
+#include "ftp/FtpReplies.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// How the size of a remote file is learnt; used only inside the transfer library.
-#include "transfer/FtpCore.h"
+// How the size of a remote file is learnt; used only inside the FTP client.
+#include "ftp/FtpCore.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "transfer/MinisignSignature.h"
+#include "update/MinisignSignature.h"
 
 #include <QFile>
 #include <QList>
@@ -282,36 +282,32 @@ SignatureCheck CheckSignature(const QString& filePath, const QByteArray& signatu
     return check;
 }
 
-bool ReadSignatureFile(const QString& signaturePath, QByteArray& text, QString& reason)
+Result<QByteArray> ReadSignatureFile(const QString& signaturePath)
 {
     ReadOnlyFile file;
+    QString reason;
     if (!file.open(signaturePath, reason))
-        return false;
-    text.clear();
+        return Result<QByteArray>::Failed(reason);
+    QByteArray text;
     std::array<unsigned char, 1024> piece{};
     for (;;) {
         const ssize_t count = file.read(piece.data(), piece.size());
-        if (count < 0) {
-            reason = SystemReason(errno);
-            return false;
-        }
+        if (count < 0)
+            return Result<QByteArray>::Failed(SystemReason(errno));
         if (count == 0)
-            return true;
-        if (text.size() + count > kMaxSignatureFileSize) {
-            reason = QStringLiteral("it is larger than %1 bytes").arg(kMaxSignatureFileSize);
-            return false;
-        }
+            return Result<QByteArray>::Done(text);
+        if (text.size() + count > kMaxSignatureFileSize)
+            return Result<QByteArray>::Failed(QStringLiteral("it is larger than %1 bytes").arg(kMaxSignatureFileSize));
         text.append(reinterpret_cast<const char*>(piece.data()), static_cast<qsizetype>(count));
     }
 }
 
 SignatureCheck CheckSignatureFile(const QString& filePath, const QString& signaturePath, const QString& publicKey)
 {
-    QByteArray text;
-    QString reason;
-    if (!ReadSignatureFile(signaturePath, text, reason))
-        return Refused(QStringLiteral("its signature %1 cannot be read: %2").arg(signaturePath, reason));
-    return CheckSignature(filePath, text, publicKey);
+    const Result<QByteArray> text = ReadSignatureFile(signaturePath);
+    if (!text)
+        return Refused(QStringLiteral("its signature %1 cannot be read: %2").arg(signaturePath, text.reason()));
+    return CheckSignature(filePath, *text, publicKey);
 }
 
 } // namespace patchwell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -49,8 +51,8 @@ SignatureCheck CheckSignature(const QString& filePath, const QByteArray& signatu
 /// be an ordinary file of at most kMaxSignatureFileSize bytes.
 SignatureCheck CheckSignatureFile(const QString& filePath, const QString& signaturePath, const QString& publicKey);
 
-/// Reads a whole signature file of at most kMaxSignatureFileSize bytes. False,
+/// Reads a whole signature file of at most kMaxSignatureFileSize bytes. Fails,
 /// with the reason, when it is missing, not an ordinary file, too large or unreadable.
-bool ReadSignatureFile(const QString& signaturePath, QByteArray& text, QString& reason);
+Result<QByteArray> ReadSignatureFile(const QString& signaturePath);
 
 } // namespace patchwell

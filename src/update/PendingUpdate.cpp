@@ -1,7 +1,8 @@
-#include "transfer/PendingUpdate.h"
+#include "update/PendingUpdate.h"
 
 #include "platform/AtomicFile.h"
-#include "transfer/MinisignSignature.h"
+#include "platform/NativePath.h"
+#include "update/MinisignSignature.h"
 
 #include <QFile>
 
@@ -18,11 +19,6 @@ namespace patchwell {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path NativePath(const QString& path)
-{
-    return fs::path(QFile::encodeName(path).toStdString());
-}
 
 QString FromNative(const fs::path& path)
 {
@@ -46,8 +42,12 @@ EarlierSignature Remember(const QString& path)
     EarlierSignature earlier;
     std::error_code error;
     earlier.existed = fs::exists(fs::symlink_status(NativePath(path), error));
-    QString ignored;
-    earlier.readable = earlier.existed && ReadSignatureFile(path, earlier.text, ignored);
+    if (earlier.existed) {
+        if (Result<QByteArray> read = ReadSignatureFile(path)) {
+            earlier.readable = true;
+            earlier.text = read.take();
+        }
+    }
     return earlier;
 }
 
@@ -78,15 +78,15 @@ PendingUpdate::~PendingUpdate()
         QFile::remove(waiting_);
 }
 
-std::unique_ptr<PendingUpdate> PendingUpdate::Create(const QString& target, QString& reason)
+Result<std::unique_ptr<PendingUpdate>> PendingUpdate::Create(const QString& target)
 {
+    using Created = Result<std::unique_ptr<PendingUpdate>>;
     std::error_code error;
     fs::path resolved = NativePath(target);
     if (fs::is_symlink(fs::symlink_status(resolved, error))) {
         resolved = fs::weakly_canonical(resolved, error);
         if (error) {
-            reason = QStringLiteral("the link %1 cannot be followed: %2").arg(target, SystemReason(error.value()));
-            return nullptr;
+            return Created::Failed(QStringLiteral("the link %1 cannot be followed: %2").arg(target, SystemReason(error.value())));
         }
     }
     // The new file gets what a rewrite of the target would: its permissions, or
@@ -97,13 +97,11 @@ std::unique_ptr<PendingUpdate> PendingUpdate::Create(const QString& target, QStr
     const fs::file_status status = fs::status(resolved, error);
     if (fs::exists(status)) {
         if (!fs::is_regular_file(status)) {
-            reason = QStringLiteral("%1 is not an ordinary file").arg(FromNative(resolved));
-            return nullptr;
+            return Created::Failed(QStringLiteral("%1 is not an ordinary file").arg(FromNative(resolved)));
         }
         const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
         if ((status.permissions() & writable) == fs::perms::none) {
-            reason = QStringLiteral("the file %1 is read-only").arg(FromNative(resolved));
-            return nullptr;
+            return Created::Failed(QStringLiteral("the file %1 is read-only").arg(FromNative(resolved)));
         }
         mode = static_cast<mode_t>(status.permissions() & fs::perms::mask);
     }
@@ -113,43 +111,38 @@ std::unique_ptr<PendingUpdate> PendingUpdate::Create(const QString& target, QStr
     std::string pattern = (folder / ("." + resolved.filename().string() + ".download-XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        reason =
-            QStringLiteral("no file can be made in the folder %1: %2").arg(FromNative(folder), SystemReason(errno));
-        return nullptr;
+        return Created::Failed(QStringLiteral("no file can be made in the folder %1: %2").arg(FromNative(folder), SystemReason(errno)));
     }
     const bool permitted = ::fchmod(fd, mode) == 0;
     const int chmodError = errno;
     ::close(fd);
     if (!permitted) {
         ::unlink(pattern.c_str());
-        reason = QStringLiteral("no file can be made in the folder %1: %2")
-                     .arg(FromNative(folder), SystemReason(chmodError));
-        return nullptr;
+        return Created::Failed(QStringLiteral("no file can be made in the folder %1: %2")
+                     .arg(FromNative(folder), SystemReason(chmodError)));
     }
-    return std::unique_ptr<PendingUpdate>(
-        new PendingUpdate(target, FromNative(resolved), QFile::decodeName(QByteArray::fromStdString(pattern))));
+    return Created::Done(std::unique_ptr<PendingUpdate>(
+        new PendingUpdate(target, FromNative(resolved), QFile::decodeName(QByteArray::fromStdString(pattern)))));
 }
 
-bool PendingUpdate::Place(const QByteArray& signature, QString& reason)
+Result<void> PendingUpdate::Place(const QByteArray& signature)
 {
     const QString signaturePath = SignatureFileName(target_);
     const EarlierSignature earlier = Remember(signaturePath);
     const FileWriteResult stored =
         replaceFileContents(NativePath(signaturePath), std::string_view(signature.constData(), signature.size()));
     if (!stored) {
-        reason = QStringLiteral("the signature cannot be saved as %1: %2")
-                     .arg(signaturePath, QString::fromLocal8Bit(stored.reason.c_str()));
-        return false;
+        return Result<void>::Failed(QStringLiteral("the signature cannot be saved as %1: %2")
+                                        .arg(signaturePath, QString::fromLocal8Bit(stored.reason.c_str())));
     }
     if (std::rename(QFile::encodeName(waiting_).constData(), QFile::encodeName(resolvedTarget_).constData()) != 0) {
         const int error = errno;
         Restore(signaturePath, earlier);
-        reason = QStringLiteral("the download cannot be put in the place of %1: %2")
-                     .arg(resolvedTarget_, SystemReason(error));
-        return false;
+        return Result<void>::Failed(QStringLiteral("the download cannot be put in the place of %1: %2")
+                                        .arg(resolvedTarget_, SystemReason(error)));
     }
     placed_ = true;
-    return true;
+    return Result<void>::Done();
 }
 
 } // namespace patchwell

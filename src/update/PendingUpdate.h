@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,11 +20,11 @@ QString SignatureFileName(const QString& updateFile);
 /// nothing of the new download is left behind.
 class PendingUpdate {
 public:
-    /// Prepares a waiting file beside `target`. Returns nullptr, with the reason,
-    /// when the target's folder cannot take one, or when the target is read-only
-    /// or not an ordinary file. A symbolic link at the target is followed: the
-    /// file it points to is replaced and the link stays.
-    static std::unique_ptr<PendingUpdate> Create(const QString& target, QString& reason);
+    /// Prepares a waiting file beside `target`. Fails, with the reason, when the
+    /// target's folder cannot take one, or when the target is read-only or not
+    /// an ordinary file. A symbolic link at the target is followed: the file it
+    /// points to is replaced and the link stays.
+    static Result<std::unique_ptr<PendingUpdate>> Create(const QString& target);
 
     /// Removes the waiting file unless it was placed.
     ~PendingUpdate();
@@ -34,9 +36,9 @@ public:
     const QString& path() const { return waiting_; }
 
     /// Stores `signature` as the target's signature file and then puts the
-    /// waiting file in the target's place. False, with the reason, when either
+    /// waiting file in the target's place. Fails, with the reason, when either
     /// fails; the earlier update and its signature are then as they were.
-    bool Place(const QByteArray& signature, QString& reason);
+    Result<void> Place(const QByteArray& signature);
 
 private:
     PendingUpdate(QString target, QString resolvedTarget, QString waiting);

@@ -1,19 +1,21 @@
-#include "transfer/UpdateDescriptor.h"
+#include "update/UpdateDescriptor.h"
 
-#include "settings/ProgramState.h"
+#include "settings/modINI.h"
 
 #include <QLocale>
 
-namespace patchwell::descriptor {
+namespace patchwell {
 
-QString KeptPath()
+namespace descriptor {
+
+QString KeptPath(const QString& strDataPath)
 {
-    return programState().strDataPath + kFileName;
+    return strDataPath + kFileName;
 }
 
-QString FetchedPath()
+QString FetchedPath(const QString& strDataPath)
 {
-    return programState().strDataPath + kFetchedFileName;
+    return strDataPath + kFetchedFileName;
 }
 
 QString DateText(const QDateTime& when)
@@ -23,4 +25,22 @@ QString DateText(const QDateTime& when)
            + english.toString(when.time(), QStringLiteral("h:mm ap"));
 }
 
-} // namespace patchwell::descriptor
+} // namespace descriptor
+
+UpdateDescriptor UpdateDescriptor::Read(const QString& strFile)
+{
+    using namespace descriptor;
+    const IniValues values = IniValues::Read(strFile);
+    UpdateDescriptor read;
+    read.version = values.Value(kSection, kVersion);
+    read.logo = values.Value(kSection, kLogo);
+    read.icon = values.Value(kSection, kIcon);
+    read.lastVersion = values.Value(kSection, kLastVersion);
+    read.lastYearPeriod = values.Value(kSection, kLastYearPeriod);
+    read.yearPeriod = values.Value(kSection, kYearPeriod);
+    read.path = values.Value(kSection, kPath);
+    read.lastChecked = values.Value(kSection, kLastChecked);
+    return read;
+}
+
+} // namespace patchwell

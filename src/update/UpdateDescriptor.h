@@ -5,9 +5,10 @@
 
 /// The update descriptor: the one-section INI file that the vendor publishes as
 /// "Version.ini" and that the program keeps in the product's data folder as the
-/// record of the last downloaded update. Every access is one ReadIni or WriteIni
-/// call with these names.
-namespace patchwell::descriptor {
+/// record of the last downloaded update.
+namespace patchwell {
+
+namespace descriptor {
 
 /// The descriptor on the server, and the kept copy in the data folder.
 inline const QString kFileName = QStringLiteral("Version.ini");
@@ -29,10 +30,11 @@ inline const QString kMakeItem = QStringLiteral("Make Item");
 inline const QString kMakeItemValue = QStringLiteral("Temp info");
 inline const QString kNever = QStringLiteral("Never");
 
-/// The kept descriptor: `strDataPath` followed by "Version.ini".
-QString KeptPath();
+/// The kept descriptor: the data folder `strDataPath` (ending in a separator)
+/// followed by "Version.ini".
+QString KeptPath(const QString& strDataPath);
 /// The fetched descriptor: `strDataPath` followed by "Version2.ini".
-QString FetchedPath();
+QString FetchedPath(const QString& strDataPath);
 
 /// A date and time as the descriptor and the pages show it: the day without a
 /// leading zero, the abbreviated English month, the year, "at", the hour on the
@@ -40,4 +42,23 @@ QString FetchedPath();
 /// "5 Mar 2026 at 9:07 pm".
 QString DateText(const QDateTime& when);
 
-} // namespace patchwell::descriptor
+} // namespace descriptor
+
+/// The keys of one descriptor file, read together, each as the program's INI
+/// reads give it: a missing key is the empty text, and `PATH` is expanded from
+/// its "~~" form.
+struct UpdateDescriptor {
+    QString version;        ///< `Version`: the announced (or last downloaded) version
+    QString logo;           ///< `Logo`: the upgrade notice's picture on the server
+    QString icon;           ///< `Icon`: the upgrade notice's icon on the server
+    QString lastVersion;    ///< `LastVersion`: the last release of the major version before
+    QString lastYearPeriod; ///< `LastYearPeriod`: the year that release serves
+    QString yearPeriod;     ///< `yearPeriod`: the year of the announced major version
+    QString path;           ///< `PATH`: where the downloaded update file was kept
+    QString lastChecked;    ///< `LastChecked`: when the server was last asked
+
+    /// Reads the descriptor at `strFile` in one read of the file.
+    static UpdateDescriptor Read(const QString& strFile);
+};
+
+} // namespace patchwell

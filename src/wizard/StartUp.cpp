@@ -185,7 +185,6 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
     state.strDataPathAsRead = dataFolder + QDir::separator();
     state.strDataPath =
         longDataFolder + (longDataFolder.endsWith(QDir::separator()) ? QString() : QString(QDir::separator()));
-    state.strDataPathUpper = state.strDataPath.toUpper();
 
     const QString assistantProblem = LoadAssistant(*form.Agent1, run);
 

@@ -1,4 +1,4 @@
-#include "transfer/TransferFrame.h"
+#include "wizard/TransferFrame.h"
 
 #include <QLabel>
 #include <QPaintEvent>

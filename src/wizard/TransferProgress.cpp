@@ -1,8 +1,7 @@
-#include "transfer/TransferProgress.h"
+#include "wizard/TransferProgress.h"
 
-#include "settings/ProgramState.h"
-#include "transfer/FtpAddress.h"
-#include "transfer/TransferFrame.h"
+#include "ftp/FtpAddress.h"
+#include "wizard/TransferFrame.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -115,7 +114,7 @@ void TransferProgress::ProgressBar(std::int32_t Size, std::int32_t Done, const Q
 {
     if (Done == 0)
         return;
-    programState().lngBytesDone = Done;
+    lngBytesDone = Done;
     latest_.size = Size;
     latest_.done = Done;
     if (latest_.files != Files)
@@ -156,17 +155,16 @@ void TransferProgress::Timer_Timer()
 {
     if (lngTicks < std::numeric_limits<std::int32_t>::max())
         ++lngTicks;
-    ProgramState& state = programState();
-    const std::int64_t arrived = static_cast<std::int64_t>(state.lngBytesDone) - state.lngBytesLastTick;
-    if (arrived > 0 && lngTicks > 0 && state.lngBytesDone > 0 && frame_) {
-        const double bytesPerTick = static_cast<double>(state.lngBytesDone) / lngTicks;
+    const std::int64_t arrived = static_cast<std::int64_t>(lngBytesDone) - lngBytesLastTick;
+    if (arrived > 0 && lngTicks > 0 && lngBytesDone > 0 && frame_) {
+        const double bytesPerTick = static_cast<double>(lngBytesDone) / lngTicks;
         frame_->Lbl_Averages()->setText(QStringLiteral("Average : ") + formatNumber(bytesPerTick / 1024.0, 1)
                                         + QStringLiteral(" / Kbps"));
         const double secondsLeft =
-            roundHalfEven((static_cast<double>(state.lngTotalSize) - state.lngBytesDone) / bytesPerTick);
+            roundHalfEven((static_cast<double>(lngTotalSize) - lngBytesDone) / bytesPerTick);
         frame_->lbl_Time()->setText(FormatTimeLeft(limitedTo<std::int32_t>(secondsLeft)));
     }
-    state.lngBytesLastTick = state.lngBytesDone;
+    lngBytesLastTick = lngBytesDone;
 }
 
 void TransferProgress::ResetProgress()

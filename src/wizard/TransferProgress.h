@@ -31,8 +31,8 @@ QString FormatFileSizeText(std::int32_t size, std::int32_t done);
 
 /// Keeps the transfer frame up to date while files are transferred. It owns the
 /// one-second timer `Timer` (off as built; the update run switches it on and off
-/// around each file) and the tick count `lngTicks`; the byte counts are the
-/// program-wide `lngTotalSize`, `lngBytesDone` and `lngBytesLastTick`.
+/// around each file) and the transfer's counts: the tick count `lngTicks` and the
+/// byte counts `lngTotalSize`, `lngBytesDone` and `lngBytesLastTick`.
 ///
 /// ProgressBar() runs once per block and takes the new values at once, but the
 /// labels are redrawn at most once per screen frame (kFrameInterval): values
@@ -76,9 +76,16 @@ public:
     /// The one-second timer, named "Timer".
     QTimer& Timer() { return timer_; }
 
-    /// Ticks of `Timer` since the current file's transfer began; the update run
-    /// sets it to 0 before each file.
+    /// Ticks of `Timer` since the current file's transfer began; set to 0
+    /// before each file.
     std::int32_t lngTicks = 0;
+    /// The expected size of the current file in bytes, as its lookup reported.
+    std::int32_t lngTotalSize = 0;
+    /// Bytes of the current file received so far, as last given to ProgressBar().
+    /// Kept from one file to the next until it is next written.
+    std::int32_t lngBytesDone = 0;
+    /// `lngBytesDone` as it was at the previous tick.
+    std::int32_t lngBytesLastTick = 0;
 
 private:
     struct Values {

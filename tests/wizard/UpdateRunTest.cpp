@@ -4,7 +4,7 @@
 // a cancel, a close or a broken transfer does to a run.
 #include "handoff/frmUpgrade.h"
 #include "settings/modINI.h"
-#include "transfer/TransferFrame.h"
+#include "wizard/TransferFrame.h"
 
 #include "OnlineWizardTest.h"
 #include "common/CurrentFolder.h"

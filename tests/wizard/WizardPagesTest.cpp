@@ -1,7 +1,7 @@
 #include "wizard/WizardPages.h"
 #include "common/Wait.h"
 #include "settings/modINI.h"
-#include "transfer/UpdateDescriptor.h"
+#include "update/UpdateDescriptor.h"
 
 #include "OnlineWizardTest.h"
 

@@ -2,7 +2,7 @@
 // files in both of its forms, every way a signature can fail to vouch for a
 // file, damaged signature files and keys, files that are not ordinary files,
 // and a large file that is hashed without being held in memory.
-#include "transfer/MinisignSignature.h"
+#include "update/MinisignSignature.h"
 
 #include "common/Minisign.h"
 #include "common/TempFolder.h"

@@ -4,8 +4,10 @@
 #include "TransferTestSupport.h"
 
 #include "common/TlsFtpServer.h"
-#include "transfer/FtpHandles.h"
-#include "transfer/modFTP.h"
+#include "ftp/FtpFile.h"
+#include "ftp/FtpSession.h"
+#include "settings/VendorTrust.h"
+#include "wizard/FtpConnect.h"
 
 #include <QLabel>
 
@@ -122,8 +124,12 @@ protected:
         program.write("PatchwellDefaults.ini", "[Patchwell]\nSEECONFIG=1\n" + lines);
     }
 
-    /// Connects with the settings written so far; the reason of a failure in `reason`.
-    bool connect(QString& reason) { return FTPConnect(session, lblEnd, &reason); }
+    /// Connects with the settings written so far, as the connecting page does.
+    Result<void> connect()
+    {
+        return FTPConnect(session, lblEnd, programState().strAppPath + programState().strSettingsFile,
+                          ReadVendorTrust());
+    }
 
     TempFolder remote;
     TempFolder program;
@@ -142,24 +148,26 @@ TEST_F(FtpTlsTest, AServerThatOffersEncryptionIsLoggedInToAndFilesArriveOverIt)
     ASSERT_TRUE(QFile::copy(vendor.authority, program.file("vendor-ca.pem")));
     defaults("FtpTls=1\nFtpCaFile=vendor-ca.pem\n");
 
-    QString reason;
-    ASSERT_TRUE(connect(reason)) << reason.toStdString();
+    const Result<void> connected = connect();
+    ASSERT_TRUE(connected) << connected.reason();
     EXPECT_EQ(lblEnd.text(), kConnected);
 
     // Lookups and data connections over the encrypted session.
-    const std::optional<FtpFindData> found = session.hConnect->FindFirstFile("setup.run");
-    ASSERT_TRUE(found.has_value());
+    const Result<FtpFindData> found = session.hConnect->FindFirstFile("setup.run");
+    ASSERT_TRUE(found) << found.reason();
     EXPECT_EQ(found->size, 41);
     std::unique_ptr<FtpFile> file = session.hConnect->OpenFile("setup.run", FtpTransferType::Binary);
     ASSERT_NE(file, nullptr);
     std::string bytes;
     char block[4096];
     for (std::uint32_t count = 1; count > 0;) {
-        ASSERT_TRUE(file->Read(block, sizeof block, count)) << file->LastError().toStdString();
+        const Result<std::uint32_t> read = file->Read(block, sizeof block);
+        ASSERT_TRUE(read) << read.reason();
+        count = *read;
         bytes.append(block, count);
     }
     EXPECT_EQ(bytes, remote.read("setup.run"));
-    EXPECT_FALSE(session.hConnect->FindFirstFile("missing.run").has_value());
+    EXPECT_FALSE(session.hConnect->FindFirstFile("missing.run"));
 }
 
 TEST_F(FtpTlsTest, ACertificateThatCannotBeVerifiedIsAConnectionErrorWithItsReason)
@@ -182,9 +190,9 @@ TEST_F(FtpTlsTest, ACertificateThatCannotBeVerifiedIsAConnectionErrorWithItsReas
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         defaults(c.defaults);
-        QString reason;
-        EXPECT_FALSE(connect(reason));
-        EXPECT_TRUE(reason.startsWith(c.reason)) << reason.toStdString();
+        const Result<void> connected = connect();
+        EXPECT_FALSE(connected);
+        EXPECT_TRUE(connected.reason().startsWith(c.reason)) << connected.reason();
         EXPECT_EQ(lblEnd.text(), "Internet connect...");
         EXPECT_EQ(session.hConnect, nullptr);
     }
@@ -198,9 +206,10 @@ TEST_F(FtpTlsTest, AServerWithoutEncryptionIsRefusedBeforeThePasswordIsSent)
     program.write("Patchwell.ini", program.read("Patchwell.ini") + "FtpTls=0\n");
     defaults("FtpTls=1\n");
 
-    QString reason;
-    EXPECT_FALSE(connect(reason));
-    EXPECT_TRUE(reason.startsWith("the server does not offer an encrypted connection (")) << reason.toStdString();
+    const Result<void> connected = connect();
+    EXPECT_FALSE(connected);
+    EXPECT_TRUE(connected.reason().startsWith("the server does not offer an encrypted connection ("))
+        << connected.reason();
     EXPECT_EQ(session.hConnect, nullptr);
     const std::string sent = plain.received();
     EXPECT_NE(sent.find("AUTH "), std::string::npos) << sent;
@@ -210,7 +219,7 @@ TEST_F(FtpTlsTest, AServerWithoutEncryptionIsRefusedBeforeThePasswordIsSent)
 
     // Without the setting the same server gets the plain login, as before.
     defaults("FtpTls=0\n");
-    EXPECT_FALSE(connect(reason));
+    EXPECT_FALSE(connect());
     EXPECT_NE(plain.received().find("USER quorvane"), std::string::npos) << plain.received();
 }
 

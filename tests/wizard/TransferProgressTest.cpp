@@ -2,8 +2,8 @@
 #include "TransferTestSupport.h"
 #include "common/Wait.h"
 
-#include "transfer/TransferFrame.h"
-#include "transfer/TransferProgress.h"
+#include "wizard/TransferFrame.h"
+#include "wizard/TransferProgress.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -115,7 +115,7 @@ TEST_P(ProgressCases, ShowSizesPerCentAndBar)
     const ProgressCase& c = GetParam();
     const QColor builtColour = frame->txtPercent()->palette().color(QPalette::WindowText);
     progress->ProgressBar(c.size, c.done, "  version.ini ");
-    EXPECT_EQ(programState().lngBytesDone, c.done);
+    EXPECT_EQ(progress->lngBytesDone, c.done);
     EXPECT_EQ(frame->title(), "Transfering VERSION.INI");
     EXPECT_EQ(frame->Lbl_FileSize()->text(), c.fileSize);
     EXPECT_EQ(frame->Percent()->text(), c.percent ? c.percent : "");
@@ -152,7 +152,7 @@ TEST_F(TransferProgressTest, NumbersUseTheUsersDecimalSeparatorWithoutGrouping)
     progress->ProgressBar(5000000, 1234500, "a");
     EXPECT_EQ(frame->Lbl_FileSize()->text(), "1234,5Kb / 5000,0 Kb");
 
-    programState().lngTotalSize = 5000000;
+    progress->lngTotalSize = 5000000;
     progress->Timer_Timer();
     EXPECT_EQ(frame->Lbl_Averages()->text(), "Average : 1205,6 / Kbps");
 }
@@ -164,10 +164,10 @@ TEST_F(TransferProgressTest, NothingHappensForNoBytesAndResetEmptiesTheFrame)
     EXPECT_EQ(frame->title(), "Progression");
     EXPECT_EQ(frame->Percent()->width(), 1);
     EXPECT_EQ(frame->Lbl_FileSize()->text(), "");
-    EXPECT_EQ(programState().lngBytesDone, 0);
+    EXPECT_EQ(progress->lngBytesDone, 0);
 
     progress->ProgressBar(1000, 800, "x");
-    programState().lngTotalSize = 1000;
+    progress->lngTotalSize = 1000;
     progress->Timer_Timer();
     ASSERT_NE(frame->lbl_Time()->text(), "");
     progress->ProgressBar(1000, 900, "x"); // within the same frame: not drawn yet
@@ -181,7 +181,7 @@ TEST_F(TransferProgressTest, NothingHappensForNoBytesAndResetEmptiesTheFrame)
     EXPECT_EQ(frame->Lbl_FileSize()->text(), "") << "a value from before the reset was drawn";
     // The caption and the per-cent text stay until the next file's values.
     EXPECT_EQ(frame->title(), "Transfering X");
-    EXPECT_EQ(programState().lngBytesDone, 900);
+    EXPECT_EQ(progress->lngBytesDone, 900);
 }
 
 TEST_F(TransferProgressTest, FastBlocksAreDrawnOncePerFrameAndNeverLag)
@@ -192,7 +192,7 @@ TEST_F(TransferProgressTest, FastBlocksAreDrawnOncePerFrameAndNeverLag)
     QString lastDrawn;
     for (std::int32_t done = 4096; done <= 4096 * 200; done += 4096) {
         progress->ProgressBar(4096 * 200, done, "Update.exe");
-        ASSERT_EQ(programState().lngBytesDone, done); // the values follow every block
+        ASSERT_EQ(progress->lngBytesDone, done); // the values follow every block
         if (frame->Lbl_FileSize()->text() != lastDrawn) {
             lastDrawn = frame->Lbl_FileSize()->text();
             ++drawnValues;
@@ -215,7 +215,7 @@ TEST_F(TransferProgressTest, TheTimerShowsTheAverageAndTheTimeLeft)
     EXPECT_EQ(progress->Timer().interval(), 1000);
     EXPECT_FALSE(progress->Timer().isActive());
 
-    programState().lngTotalSize = 51200;
+    progress->lngTotalSize = 51200;
     progress->lngTicks = 0;
     progress->ProgressBar(51200, 10240, "Update.exe");
     progress->Timer_Timer();
@@ -224,7 +224,7 @@ TEST_F(TransferProgressTest, TheTimerShowsTheAverageAndTheTimeLeft)
     EXPECT_EQ(progress->lngTicks, 2);
     EXPECT_EQ(frame->Lbl_Averages()->text(), "Average : 10.0 / Kbps");
     EXPECT_EQ(frame->lbl_Time()->text(), "Time remaining : 0 minutes 3 seconds");
-    EXPECT_EQ(programState().lngBytesLastTick, 20480);
+    EXPECT_EQ(progress->lngBytesLastTick, 20480);
 
     // A tick without new bytes changes no label but counts.
     progress->Timer_Timer();
@@ -237,9 +237,9 @@ TEST_F(TransferProgressTest, TheTimerShowsTheAverageAndTheTimeLeft)
     EXPECT_EQ(frame->lbl_Time()->text(), "Time remaining : -1 minutes 57 seconds");
 
     // A crawl towards a huge total stays within range.
-    programState().lngTotalSize = std::numeric_limits<std::int32_t>::max();
-    programState().lngBytesLastTick = 0;
-    programState().lngBytesDone = 1;
+    progress->lngTotalSize = std::numeric_limits<std::int32_t>::max();
+    progress->lngBytesLastTick = 0;
+    progress->lngBytesDone = 1;
     progress->lngTicks = 100000;
     progress->Timer_Timer();
     EXPECT_EQ(frame->lbl_Time()->text(), "Time remaining : 35791394 minutes 7 seconds");

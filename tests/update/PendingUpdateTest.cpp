@@ -1,6 +1,6 @@
 // A downloaded update that waits beside its place until it is accepted: what
 // Place() puts where, and what stays as it was when it is given up or fails.
-#include "transfer/PendingUpdate.h"
+#include "update/PendingUpdate.h"
 
 #include "common/TempFolder.h"
 
@@ -35,14 +35,15 @@ TEST(PendingUpdateTest, PlaceReplacesTheUpdateAndItsSignatureAndLeavesNothingEls
     // The settings may name a link: the file it points to is replaced and the link stays.
     ASSERT_TRUE(QFile::link(folder.file("setup.run"), folder.file("current.run")));
 
-    QString reason;
-    const std::unique_ptr<PendingUpdate> pending = PendingUpdate::Create(folder.file("current.run"), reason);
-    ASSERT_NE(pending, nullptr) << reason.toStdString();
+    Result<std::unique_ptr<PendingUpdate>> created = PendingUpdate::Create(folder.file("current.run"));
+    ASSERT_TRUE(created) << created.reason();
+    const std::unique_ptr<PendingUpdate> pending = created.take();
     EXPECT_EQ(QFileInfo(pending->path()).path(), folder.path()) << "beside the update, so that one rename places it";
     ASSERT_NO_FATAL_FAILURE(Download(*pending, "the new update"));
     EXPECT_EQ(folder.read("setup.run"), "the earlier update") << "nothing changes before Place()";
 
-    ASSERT_TRUE(pending->Place("the new signature", reason)) << reason.toStdString();
+    const Result<void> placed = pending->Place("the new signature");
+    ASSERT_TRUE(placed) << placed.reason();
     EXPECT_EQ(folder.read("setup.run"), "the new update");
     EXPECT_EQ(folder.read("current.run.minisig"), "the new signature");
     EXPECT_TRUE(QFileInfo(folder.file("current.run")).isSymLink());
@@ -58,12 +59,10 @@ TEST(PendingUpdateTest, AnUpdateGivenUpOrNotPlacedLeavesTheEarlierOneAsItWas)
     folder.write("setup.run", "the earlier update");
     folder.write("setup.run.minisig", "the earlier signature");
     const QStringList before = Entries(folder);
-    QString reason;
 
     // Given up after its download.
     {
-        const std::unique_ptr<PendingUpdate> pending = PendingUpdate::Create(folder.file("setup.run"), reason);
-        ASSERT_NE(pending, nullptr);
+        const std::unique_ptr<PendingUpdate> pending = PendingUpdate::Create(folder.file("setup.run")).take();
         ASSERT_NO_FATAL_FAILURE(Download(*pending, "a rejected update"));
     }
     EXPECT_EQ(Entries(folder), before);
@@ -72,12 +71,13 @@ TEST(PendingUpdateTest, AnUpdateGivenUpOrNotPlacedLeavesTheEarlierOneAsItWas)
     // The signature cannot be saved (it is read-only).
     QFile::setPermissions(folder.file("setup.run.minisig"), QFile::ReadOwner);
     {
-        const std::unique_ptr<PendingUpdate> pending = PendingUpdate::Create(folder.file("setup.run"), reason);
-        ASSERT_NE(pending, nullptr);
+        const std::unique_ptr<PendingUpdate> pending = PendingUpdate::Create(folder.file("setup.run")).take();
         ASSERT_NO_FATAL_FAILURE(Download(*pending, "the new update"));
-        EXPECT_FALSE(pending->Place("the new signature", reason));
-        EXPECT_TRUE(reason.startsWith("the signature cannot be saved as " + folder.file("setup.run.minisig") + ": "))
-            << reason.toStdString();
+        const Result<void> placed = pending->Place("the new signature");
+        EXPECT_FALSE(placed);
+        EXPECT_TRUE(placed.reason().startsWith("the signature cannot be saved as " + folder.file("setup.run.minisig")
+                                               + ": "))
+            << placed.reason();
     }
     QFile::setPermissions(folder.file("setup.run.minisig"), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(Entries(folder), before);
@@ -87,13 +87,13 @@ TEST(PendingUpdateTest, AnUpdateGivenUpOrNotPlacedLeavesTheEarlierOneAsItWas)
     // The update cannot take its place (a folder took the name meanwhile): the
     // earlier signature is put back.
     {
-        const std::unique_ptr<PendingUpdate> pending = PendingUpdate::Create(folder.file("setup.run"), reason);
-        ASSERT_NE(pending, nullptr);
+        const std::unique_ptr<PendingUpdate> pending = PendingUpdate::Create(folder.file("setup.run")).take();
         ASSERT_NO_FATAL_FAILURE(Download(*pending, "the new update"));
         ASSERT_TRUE(QFile::rename(folder.file("setup.run"), folder.file("kept aside")));
         ASSERT_TRUE(QDir(folder.path()).mkpath("setup.run/inside"));
-        EXPECT_FALSE(pending->Place("the new signature", reason));
-        EXPECT_TRUE(reason.startsWith("the download cannot be put in the place of ")) << reason.toStdString();
+        const Result<void> placed = pending->Place("the new signature");
+        EXPECT_FALSE(placed);
+        EXPECT_TRUE(placed.reason().startsWith("the download cannot be put in the place of ")) << placed.reason();
     }
     EXPECT_EQ(folder.read("setup.run.minisig"), "the earlier signature");
     EXPECT_EQ(Entries(folder), QStringList({"kept aside", "setup.run", "setup.run.minisig"}));
@@ -116,9 +116,9 @@ TEST(PendingUpdateTest, AnUpdateThatCannotBeKeptThereIsRefusedAtOnce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
-        QString reason;
-        EXPECT_EQ(PendingUpdate::Create(c.target, reason), nullptr);
-        EXPECT_EQ(reason, c.reason);
+        const Result<std::unique_ptr<PendingUpdate>> created = PendingUpdate::Create(c.target);
+        EXPECT_FALSE(created);
+        EXPECT_EQ(created.reason(), c.reason);
     }
     EXPECT_EQ(Entries(folder), QStringList({"a folder", "read-only.run"}));
 }

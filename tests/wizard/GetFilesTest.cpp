@@ -39,15 +39,15 @@ TEST_F(GetFilesTest, CopiesFilesOfEverySizeByteForByte)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         progress->ResetProgress();
-        blnDownloading = false;
-        programState().blnCancelDownload = true; // left over from an earlier cancel
+        run.blnDownloading = false;
+        run.blnCancelDownload = true; // left over from an earlier cancel
         const DownloadResult result = download(c.name, c.name, sizeOf(c.bytes));
         EXPECT_EQ(result.outcome, DownloadOutcome::Complete) << result.reason.toStdString();
         EXPECT_TRUE(result);
         EXPECT_EQ(result.reason, "");
         EXPECT_EQ(result.bytesReceived, static_cast<std::int64_t>(c.bytes.size()));
-        EXPECT_TRUE(blnDownloading);
-        EXPECT_FALSE(programState().blnCancelDownload);
+        EXPECT_TRUE(run.blnDownloading);
+        EXPECT_FALSE(run.blnCancelDownload);
         EXPECT_TRUE(local.read(c.name) == c.bytes) << "the copy differs";
         EXPECT_EQ(frame->Lbl_FileSize()->text(), c.shownSize);
         EXPECT_EQ(frame->Percent()->text(), c.shownPercent);
@@ -113,8 +113,8 @@ TEST_P(CancelDuringTransfer, KeepsThePreviousFileAndResetsTheFrame)
     QElapsedTimer sinceCancel;
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [&] {
-        if (programState().lngBytesDone >= 20000 && !programState().blnCancelDownload) {
-            programState().blnCancelDownload = true;
+        if (progress->lngBytesDone >= 20000 && !run.blnCancelDownload) {
+            run.blnCancelDownload = true;
             frame->setVisible(false);
             sinceCancel.start();
         }
@@ -127,7 +127,7 @@ TEST_P(CancelDuringTransfer, KeepsThePreviousFileAndResetsTheFrame)
     EXPECT_EQ(result.reason, "");
     ASSERT_TRUE(sinceCancel.isValid());
     EXPECT_LT(sinceCancel.elapsed(), 2000) << "the download saw the cancel late";
-    EXPECT_TRUE(blnDownloading);
+    EXPECT_TRUE(run.blnDownloading);
     EXPECT_EQ(local.read("Update.exe"), "the update downloaded last time");
     EXPECT_EQ(local.entries(), QStringList({"Update.exe"}));
     EXPECT_TRUE(boxes.shown.isEmpty()) << "the download shows no message";
@@ -180,8 +180,8 @@ TEST_F(GetFilesTest, WindowEventsKeepRunningWhileBlocksArriveAtFullSpeed)
     QTimer windowTimer;
     QObject::connect(&windowTimer, &QTimer::timeout, [&] {
         ++timerRuns;
-        if (programState().lngBytesDone >= 64 * 1024)
-            programState().blnCancelDownload = true;
+        if (progress->lngBytesDone >= 64 * 1024)
+            run.blnCancelDownload = true;
     });
     windowTimer.start(0);
     const DownloadResult result = download("Update.exe", "Update.exe", sizeOf(update));
@@ -264,7 +264,7 @@ TEST_F(GetFilesTest, AFileMissingOnTheServerSavesNothing)
 
     // Without a connection at all, the same.
     const DownloadResult unconnected =
-        GetFiles(nullptr, "Update.exe", local.file("Update.exe"), 1000, 1, *progress, blnDownloading);
+        GetFiles(nullptr, "Update.exe", local.file("Update.exe"), 1000, 1, *watch);
     EXPECT_EQ(unconnected.outcome, DownloadOutcome::RemoteFailed);
     EXPECT_EQ(unconnected.reason, "the connection to the server cannot start a transfer");
     EXPECT_TRUE(local.entries().isEmpty());
@@ -280,7 +280,7 @@ TEST_F(GetFilesTest, ALocalFileThatCannotBeCreatedIsALocalFailureAndNothingIsFet
 
     const QString missingFolder = local.file("Updates/Update.exe");
     const DownloadResult noFolder =
-        GetFiles(session.hConnect.get(), "Update.exe", missingFolder, 5000, 1, *progress, blnDownloading);
+        GetFiles(session.hConnect.get(), "Update.exe", missingFolder, 5000, 1, *watch);
     EXPECT_EQ(noFolder.outcome, DownloadOutcome::LocalFailed);
     EXPECT_EQ(noFolder.reason, "the download cannot be saved as " + missingFolder + ": the folder "
                                    + local.file("Updates") + " does not exist");
@@ -288,7 +288,7 @@ TEST_F(GetFilesTest, ALocalFileThatCannotBeCreatedIsALocalFailureAndNothingIsFet
     ASSERT_TRUE(QDir(local.path()).mkdir("ReadOnly"));
     ASSERT_EQ(::chmod(local.file("ReadOnly").toLocal8Bit().constData(), 0555), 0);
     const DownloadResult readOnlyFolder = GetFiles(
-        session.hConnect.get(), "Update.exe", local.file("ReadOnly/Update.exe"), 5000, 1, *progress, blnDownloading);
+        session.hConnect.get(), "Update.exe", local.file("ReadOnly/Update.exe"), 5000, 1, *watch);
     EXPECT_EQ(readOnlyFolder.outcome, DownloadOutcome::LocalFailed);
     EXPECT_TRUE(readOnlyFolder.reason.endsWith("is read-only")) << readOnlyFolder.reason.toStdString();
     EXPECT_EQ(QDir(local.file("ReadOnly")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
@@ -344,7 +344,7 @@ TEST_F(GetFilesTest, TheWindowStaysLiveAndTheTimerShowsSpeedAndTimeLeft)
     QTimer other;
     QObject::connect(&other, &QTimer::timeout, [&] { ++windowEvents; });
     other.start(50);
-    programState().lngTotalSize = sizeOf(update);
+    progress->lngTotalSize = sizeOf(update);
     progress->lngTicks = 0;
     progress->Timer().start();
     QElapsedTimer clock;

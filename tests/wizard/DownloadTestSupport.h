@@ -5,9 +5,12 @@
 #include "TransferTestSupport.h"
 
 #include "common/FtpServer.h"
-#include "transfer/TransferFrame.h"
-#include "transfer/TransferProgress.h"
-#include "transfer/modFTP.h"
+#include "ftp/FtpSession.h"
+#include "update/GetFiles.h"
+#include "wizard/RunState.h"
+#include "wizard/TransferFrame.h"
+#include "wizard/TransferProgress.h"
+#include "wizard/TransferWatch.h"
 
 #include <QRandomGenerator>
 #include <QWidget>
@@ -32,6 +35,7 @@ protected:
         window.setFixedSize(462, 276);
         frame = new patchwell::TransferFrame(&window);
         progress = std::make_unique<patchwell::TransferProgress>(*frame);
+        watch = std::make_unique<patchwell::TransferWatch>(*progress, run);
         frame->setVisible(true);
     }
 
@@ -43,16 +47,14 @@ protected:
 
     void connectTo(const FtpServer& server, const patchwell::FtpTimeouts& timeouts = {})
     {
-        session.hInternet = patchwell::InternetSession::Open(timeouts);
-        ASSERT_NE(session.hInternet, nullptr);
-        session.hConnect = session.hInternet->Connect(server.host(), server.options().user, server.options().password);
-        ASSERT_NE(session.hConnect, nullptr) << session.hInternet->LastError().toStdString();
+        const patchwell::Result<void> opened =
+            session.Open(server.host(), server.options().user, server.options().password, {}, timeouts);
+        ASSERT_TRUE(opened) << opened.reason();
     }
 
     patchwell::DownloadResult download(const QString& strFile, const QString& localName, std::int32_t size)
     {
-        return patchwell::GetFiles(session.hConnect.get(), strFile, local.file(localName), size, 1, *progress,
-                                   blnDownloading);
+        return patchwell::GetFiles(session.hConnect.get(), strFile, local.file(localName), size, 1, *watch);
     }
 
     static std::int32_t sizeOf(const std::string& bytes) { return static_cast<std::int32_t>(bytes.size()); }
@@ -62,6 +64,8 @@ protected:
     QWidget window;
     patchwell::TransferFrame* frame = nullptr;
     std::unique_ptr<patchwell::TransferProgress> progress;
+    /// The window's run state: its download and cancel flags.
+    patchwell::RunState run;
+    std::unique_ptr<patchwell::TransferWatch> watch;
     patchwell::FtpSession session;
-    bool blnDownloading = false;
 };

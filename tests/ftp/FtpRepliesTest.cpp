@@ -1,5 +1,5 @@
 // What counts as a size in a server's replies and listings.
-#include "transfer/FtpReplies.h"
+#include "ftp/FtpReplies.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // border on all four sides. Drawn offscreen and read back pixel by pixel.
 #include "TransferTestSupport.h"
 
-#include "transfer/TransferFrame.h"
-#include "transfer/TransferProgress.h"
+#include "wizard/TransferFrame.h"
+#include "wizard/TransferProgress.h"
 
 #include <QFont>
 #include <QImage>

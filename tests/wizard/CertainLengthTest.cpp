@@ -43,8 +43,8 @@ TEST_P(ServerSizes, DecideWhetherTheDownloadIsWhole)
     FtpServer server(remote.path(), c.options);
     ASSERT_NO_FATAL_FAILURE(connectTo(server));
 
-    const std::optional<FtpFindData> found = session.hConnect->FindFirstFile("Update.exe");
-    ASSERT_TRUE(found) << session.hConnect->LastError().toStdString();
+    const Result<FtpFindData> found = session.hConnect->FindFirstFile("Update.exe");
+    ASSERT_TRUE(found) << found.reason();
     EXPECT_EQ(found->size, c.lookedUpSize);
     EXPECT_EQ(found->nFileSizeLow, static_cast<std::uint32_t>(c.lookedUpSize.value_or(0) & 0xFFFFFFFF));
 
@@ -117,9 +117,9 @@ TEST_F(DownloadTest, MissingFilesAndFoldersAreNotFoundWhateverTheServerLacks)
         FtpServer server(remote.path(), options);
         ASSERT_NO_FATAL_FAILURE(connectTo(server));
         for (const char* name : {"Missing.exe", "Updates"}) {
-            EXPECT_FALSE(session.hConnect->FindFirstFile(name)) << name;
-            EXPECT_TRUE(session.hConnect->LastError().startsWith("the server refused the file"))
-                << session.hConnect->LastError().toStdString();
+            const Result<FtpFindData> found = session.hConnect->FindFirstFile(name);
+            EXPECT_FALSE(found) << name;
+            EXPECT_TRUE(found.reason().startsWith("the server refused the file")) << found.reason();
             const DownloadResult result = download(name, "Update.exe", 0);
             EXPECT_EQ(result.outcome, DownloadOutcome::RemoteFailed) << name;
             EXPECT_TRUE(result.reason.startsWith("the server refused the file")) << result.reason.toStdString();

@@ -1,4 +1,4 @@
-#include "transfer/VersionNumber.h"
+#include "update/VersionNumber.h"
 
 #include <gtest/gtest.h>
 
