@@ -1,5 +1,7 @@
 #include "ftp/FtpAddress.h"
 
+#include "common/CaseName.h"
+
 #include <gtest/gtest.h>
 
 using namespace patchwell;
@@ -45,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, ServerNames,
                                            ServerCase{"host/path", nullptr, 0}, ServerCase{"host?x", nullptr, 0},
                                            ServerCase{"host#x", nullptr, 0}, ServerCase{"ftp://host", nullptr, 0},
                                            ServerCase{"::1", nullptr, 0}, ServerCase{"[::1", nullptr, 0},
-                                           ServerCase{"[::1]x", nullptr, 0}, ServerCase{"[h@st]", nullptr, 0}));
+                                           ServerCase{"[::1]x", nullptr, 0}, ServerCase{"[h@st]", nullptr, 0}),
+                         [](const auto& param) { return CaseName(param.index, param.param.setting); });
 
 TEST(FtpRequestPath, TakesEveryNameLiterally)
 {

@@ -141,7 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{1000, 1500, "1.465Kb / 0.977 Kb", "150 %", 415, kWhite}, // more than announced: past the box
         ProgressCase{1, 2000000, "1953.125Kb / 0.001 Kb", "32767 %", 90655, kWhite}, // beyond 16 bits: held at the top
         ProgressCase{0, 5000, "4.883Kb / 0.000 Kb", nullptr, 1, QColor()},           // no total: no per cent
-        ProgressCase{-1, 5000, "4.883Kb / -0.001 Kb", nullptr, 1, QColor()}));
+        ProgressCase{-1, 5000, "4.883Kb / -0.001 Kb", nullptr, 1, QColor()}),
+    [](const auto& param) {
+        const std::string size = param.param.size < 0 ? "Minus" + std::to_string(-param.param.size)
+                                                      : std::to_string(param.param.size);
+        return std::to_string(param.param.done) + "Of" + size;
+    });
 
 TEST_F(TransferProgressTest, NumbersUseTheUsersDecimalSeparatorWithoutGrouping)
 {
