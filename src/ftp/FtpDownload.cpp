@@ -45,7 +45,7 @@ private:
     QElapsedTimer sinceRun_;
 };
 
-DownloadResult ended(DownloadOutcome outcome, const QString& reason, std::int64_t received,
+DownloadResult resultOf(DownloadOutcome outcome, const QString& reason, std::int64_t received,
                      std::optional<std::int64_t> size)
 {
     DownloadResult result;
@@ -117,13 +117,13 @@ DownloadResult DownloadFile(FtpConnection* hConnect, const QString& strFile, std
     remote.reset();
     DownloadResult result;
     if (cancelled)
-        result = ended(DownloadOutcome::Cancelled, {}, received, size);
+        result = resultOf(DownloadOutcome::Cancelled, {}, received, size);
     else if (!sinkFailure.isEmpty())
-        result = ended(DownloadOutcome::LocalFailed, sinkFailure, received, size);
+        result = resultOf(DownloadOutcome::LocalFailed, sinkFailure, received, size);
     else if (!readFailure.isEmpty())
-        result = ended(DownloadOutcome::RemoteFailed, readFailure, received, size);
+        result = resultOf(DownloadOutcome::RemoteFailed, readFailure, received, size);
     else
-        result = ended(DownloadOutcome::Complete, {}, received, size);
+        result = resultOf(DownloadOutcome::Complete, {}, received, size);
     observer.DownloadEnded(result.outcome);
     return result;
 }

@@ -10,7 +10,7 @@ namespace patchwell {
 namespace {
 
 /// A reason from the file layer, which is in the file system's encoding.
-QString shown(const std::string& reason)
+QString fromFileSystem(const std::string& reason)
 {
     return QString::fromLocal8Bit(reason.data(), static_cast<qsizetype>(reason.size()));
 }
@@ -25,7 +25,7 @@ public:
     Result<void> Write(std::string_view bytes) override
     {
         const FileWriteResult written = file_.Write(bytes);
-        return written ? Result<void>::Done() : Result<void>::Failed(shown(written.reason));
+        return written ? Result<void>::Done() : Result<void>::Failed(fromFileSystem(written.reason));
     }
 
 private:
@@ -48,7 +48,7 @@ DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const Q
     const std::unique_ptr<StagedFile> local = StagedFile::Create(NativePath(strNewFile), reason);
     if (!local) {
         return failedLocally({},
-                             QStringLiteral("the download cannot be saved as %1: %2").arg(strNewFile, shown(reason)));
+                             QStringLiteral("the download cannot be saved as %1: %2").arg(strNewFile, fromFileSystem(reason)));
     }
 
     StagedFileSink sink(*local);
@@ -64,7 +64,7 @@ DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const Q
     if (const FileWriteResult committed = local->Commit(); !committed) {
         local->Discard();
         return failedLocally(result, QStringLiteral("the download cannot be put in the place of %1: %2")
-                                         .arg(strNewFile, shown(committed.reason)));
+                                         .arg(strNewFile, fromFileSystem(committed.reason)));
     }
     return result;
 }

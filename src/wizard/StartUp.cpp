@@ -137,11 +137,11 @@ QString LoadAssistant(AssistantControl& agent, RunState& state)
     QString windowsFolder = GetWindowsDirectory();
     if (!windowsFolder.isEmpty() && !windowsFolder.endsWith(QDir::separator()))
         windowsFolder += QDir::separator();
-    QString reason;
     const QString file = windowsFolder + QStringLiteral("msagent/chars/Merlin.acs");
-    if (!agent.LoadCharacter(QStringLiteral("Merlin"), file, &reason))
-        return reason.isEmpty() ? QStringLiteral("its character file ") + file + QStringLiteral(" could not be loaded")
-                                : reason;
+    if (const Result<void> loaded = agent.LoadCharacter(QStringLiteral("Merlin"), file); !loaded)
+        return loaded.reason().isEmpty()
+                   ? QStringLiteral("its character file ") + file + QStringLiteral(" could not be loaded")
+                   : loaded.reason();
     state.objMerlin = agent.Character(QStringLiteral("Merlin"));
     return state.objMerlin == nullptr ? QStringLiteral("the character Merlin is not in ") + file : QString();
 }

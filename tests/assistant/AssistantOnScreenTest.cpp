@@ -48,8 +48,8 @@ protected:
     void SetUp() override
     {
         AssistantControl::SetPace(0);
-        QString reason;
-        ASSERT_TRUE(control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE, &reason)) << qPrintable(reason);
+        const Result<void> loaded = control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE);
+        ASSERT_TRUE(loaded) << loaded.reason();
         merlin = control.Character("Merlin");
         QObject::connect(merlin, &AssistantCharacter::requestFinished, [this](const QString& r) { finished << r; });
 

@@ -418,8 +418,8 @@ protected:
     {
         InstallHandoffTest::SetUp();
         AssistantControl::SetPace(0);
-        QString reason;
-        ASSERT_TRUE(control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE, &reason)) << qPrintable(reason);
+        const Result<void> loaded = control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE);
+        ASSERT_TRUE(loaded) << loaded.reason();
         objMerlin = control.Character("Merlin");
         ASSERT_NE(objMerlin, nullptr);
         strShowWizard = "1";
