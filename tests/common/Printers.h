@@ -24,10 +24,88 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* out)
     *out << '"' << bytes.toStdString() << '"';
 }
 
+inline std::ostream& operator<<(std::ostream& out, const QStringList& list)
+{
+    out << '{';
+    for (qsizetype i = 0; i < list.size(); ++i)
+        out << (i == 0 ? "" : ", ") << list.at(i);
+    return out << '}';
+}
+
 inline void PrintTo(const QStringList& list, std::ostream* out)
 {
-    *out << '{';
-    for (qsizetype i = 0; i < list.size(); ++i)
-        *out << (i == 0 ? "" : ", ") << list.at(i);
-    *out << '}';
+    *out << list;
 }
+
+// The outcomes of a download, a decision and an update run, by name.
+#include "ftp/DownloadResult.h"
+#include "update/UpdateDecision.h"
+#include "update/UpdateRunEnd.h"
+
+namespace patchwell {
+
+inline const char* NameOf(DownloadOutcome outcome)
+{
+    switch (outcome) {
+    case DownloadOutcome::Complete:
+        return "Complete";
+    case DownloadOutcome::Cancelled:
+        return "Cancelled";
+    case DownloadOutcome::RemoteFailed:
+        return "RemoteFailed";
+    case DownloadOutcome::LocalFailed:
+        return "LocalFailed";
+    }
+    return "?";
+}
+
+inline void PrintTo(DownloadOutcome outcome, std::ostream* out)
+{
+    *out << NameOf(outcome);
+}
+
+inline void PrintTo(const DownloadResult& result, std::ostream* out)
+{
+    *out << NameOf(result.outcome) << " after " << result.bytesReceived << " bytes";
+    if (!result.reason.isEmpty())
+        *out << ": " << result.reason;
+}
+
+inline void PrintTo(UpdateChoice choice, std::ostream* out)
+{
+    switch (choice) {
+    case UpdateChoice::NothingNewer:
+        *out << "NothingNewer";
+        return;
+    case UpdateChoice::Newer:
+        *out << "Newer";
+        return;
+    case UpdateChoice::FileMissing:
+        *out << "FileMissing";
+        return;
+    case UpdateChoice::NewMajor:
+        *out << "NewMajor";
+        return;
+    }
+}
+
+inline void PrintTo(UpdateRunEnd::Kind kind, std::ostream* out)
+{
+    static const char* const names[] = {"Finished", "NotFound", "NotRecorded", "DownloadFailed",
+                                        "Cancelled", "NotSaved", "NotRunnable", "Rejected",
+                                        "ShortPathNotRecorded", "DescriptorNotKept", "Abandoned"};
+    *out << names[static_cast<int>(kind)];
+}
+
+inline void PrintTo(const UpdateRunEnd& end, std::ostream* out)
+{
+    PrintTo(end.kind, out);
+    *out << " (" << end.fileCount << " files";
+    if (!end.name.isEmpty())
+        *out << ", " << end.name;
+    if (!end.reason.isEmpty())
+        *out << ": " << end.reason;
+    *out << ')';
+}
+
+} // namespace patchwell

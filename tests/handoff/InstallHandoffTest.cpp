@@ -403,7 +403,11 @@ TEST_F(SignedInstallHandoffTest, AnUpdaterChangedWhileTheProductClosesIsNotStart
             product.endByHand();
             return int(vbRetry);
         }
-        return int(vbOK);
+        if (request.prompt.startsWith("Patchwell did not start the update program"))
+            return int(vbOK);
+        // Any other box fails at once; Cancel ends the hand-off instead of asking again.
+        ADD_FAILURE() << "an unexpected box: " << request.prompt;
+        return int(vbCancel);
     };
     handoff().cmdInstall_Click();
 

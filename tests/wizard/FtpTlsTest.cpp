@@ -175,6 +175,10 @@ TEST_F(FtpTlsTest, ACertificateThatCannotBeVerifiedIsAConnectionErrorWithItsReas
     const TestCertificates stranger = TestCertificates::Make(keys.path(), "stranger");
     TlsFtpServer server(remote.path(), vendor);
     ASSERT_TRUE(server.ready());
+    // The same trusted authority, but a certificate for another host than the one connected to.
+    const TestCertificates misnamed = TestCertificates::Make(keys.path(), "misnamed", "update.quorvane.example");
+    TlsFtpServer impostor(remote.path(), misnamed);
+    ASSERT_TRUE(impostor.ready());
     useSettings(program, server.host(), server.user(), server.password());
     const struct {
         const char* name;
@@ -196,6 +200,14 @@ TEST_F(FtpTlsTest, ACertificateThatCannotBeVerifiedIsAConnectionErrorWithItsReas
         EXPECT_EQ(lblEnd.text(), "Internet connect...");
         EXPECT_EQ(session.hConnect, nullptr);
     }
+    SCOPED_TRACE("a trusted authority's certificate for another host name");
+    useSettings(program, impostor.host(), impostor.user(), impostor.password());
+    defaults("FtpTls=1\nFtpCaFile=" + misnamed.authority.toStdString() + "\n");
+    const Result<void> connected = connect();
+    EXPECT_FALSE(connected);
+    EXPECT_TRUE(connected.reason().startsWith("the server's certificate could not be verified ("))
+        << connected.reason();
+    EXPECT_EQ(session.hConnect, nullptr);
 }
 
 TEST_F(FtpTlsTest, AServerWithoutEncryptionIsRefusedBeforeThePasswordIsSent)
