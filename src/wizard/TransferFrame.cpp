@@ -70,9 +70,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QLabel::resizeEvent(event);
+        showColourWhenFilling();
         if (box)
             box->update();
     }
+
+public:
+    /// The bar shows its colour only once it has grown: at its as-built width
+    /// the frame is empty, with no sliver of colour.
+    void showColourWhenFilling() { setAutoFillBackground(width() != kEmptyBarPixels); }
 
 private:
     QString shownText_;
@@ -112,11 +118,13 @@ protected:
 
 } // namespace
 
+const QString TransferFrame::kCaption = QStringLiteral("Progression");
+
 TransferFrame::TransferFrame(QWidget* parent)
     : QGroupBox(parent)
 {
     setObjectName(QStringLiteral("frmTransfert"));
-    setTitle(QStringLiteral("Progression"));
+    setTitle(kCaption);
     setFont(weightOnly(QFont::Bold));
     setGeometry(twipsRect(2370, 1680, 4455, 1335));
     // A frame paints its own face: the page labels it covers do not show through.
@@ -128,7 +136,7 @@ TransferFrame::TransferFrame(QWidget* parent)
 
     auto* bar = makeLabel<PercentBar>(this, "Percent", twipsRect(140, 560, 15, 315), Qt::AlignHCenter);
     percent_ = bar;
-    percent_->setAutoFillBackground(true);
+    bar->showColourWhenFilling();
     percent_->setBackgroundRole(QPalette::Highlight);
     percent_->setForegroundRole(QPalette::HighlightedText);
 

@@ -36,6 +36,9 @@ class TransferFrame : public QGroupBox {
 public:
     explicit TransferFrame(QWidget* parent = nullptr);
 
+    /// The frame's caption as built, "Progression".
+    static const QString kCaption;
+
     QLabel* Lbl_Averages() const { return lblAverages_; }
     QLabel* txtPercent() const { return txtPercent_; }
     QLabel* Lbl_FileSize() const { return lblFileSize_; }

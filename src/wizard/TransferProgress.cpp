@@ -167,6 +167,14 @@ void TransferProgress::Timer_Timer()
     lngBytesLastTick = lngBytesDone;
 }
 
+void TransferProgress::ClearFrame()
+{
+    timer_.stop();
+    ResetProgress();
+    if (frame_)
+        frame_->setTitle(TransferFrame::kCaption);
+}
+
 void TransferProgress::ResetProgress()
 {
     pending_ = false;

@@ -73,6 +73,11 @@ public:
     /// Shows the values of the last ProgressBar() call now.
     void Flush();
 
+    /// Empties the frame after a run that ended without the file it was
+    /// transferring: as ResetProgress(), and the caption back to the frame's
+    /// own, so that no figure of a transfer that came to nothing stays.
+    void ClearFrame();
+
     /// The one-second timer, named "Timer".
     QTimer& Timer() { return timer_; }
 

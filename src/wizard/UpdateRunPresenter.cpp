@@ -199,6 +199,7 @@ bool UpdateRunPresenter::ShowEnd(const UpdateRunEnd& end)
             Say(QString(), QStringLiteral("This site does not contain ") + app + QStringLiteral(" update files."));
         }
         w_.lblEnd->setText(QStringLiteral("No more recent updates are available at this moment !"));
+        w_.progress->ClearFrame();
         LeaveFinish();
         return false;
     case Kind::NotRecorded:
@@ -251,7 +252,7 @@ bool UpdateRunPresenter::ShowEnd(const UpdateRunEnd& end)
 
 void UpdateRunPresenter::EndOnFailure(const QString& info, const QString& speech)
 {
-    w_.progress->Timer().stop();
+    w_.progress->ClearFrame();
     w_.lblInfo->setText(info);
     if (!speech.isEmpty())
         Say(QString(), speech);

@@ -75,6 +75,25 @@ TEST_F(TransferFrameLook, ThePerCentIsCentredOnTheWholeBoxWhateverTheBar)
     EXPECT_FALSE(textBounds(drawnBox(), face, bar).isValid());
 }
 
+TEST_F(TransferFrameLook, AnEmptyBarShowsNoColour)
+{
+    const QRgb bar = frame->Percent()->palette().color(QPalette::Highlight).rgb();
+    const auto colouredPixels = [&] {
+        const QImage all = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < all.height(); ++y)
+            for (int x = 0; x < all.width(); ++x)
+                count += all.pixel(x, y) == bar ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(colouredPixels(), 0) << "as built";
+    progress->ProgressBar(100, 50, "Update.run");
+    progress->Flush();
+    EXPECT_GT(colouredPixels(), 0) << "a bar that has grown shows its colour";
+    progress->ResetProgress();
+    EXPECT_EQ(colouredPixels(), 0) << "emptied for the next file";
+}
+
 TEST_F(TransferFrameLook, TheBoxHasItsBorderOnAllFourSides)
 {
     for (const int done : {1, 60, 100}) {

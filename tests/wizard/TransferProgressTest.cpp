@@ -87,7 +87,7 @@ TEST_F(TransferProgressTest, TheFrameIsBuiltAsLaidOut)
     }
     EXPECT_FALSE(frame->txtPercent()->autoFillBackground());
     EXPECT_EQ(frame->txtPercent()->frameShape(), QFrame::Panel);
-    EXPECT_TRUE(frame->Percent()->autoFillBackground());
+    EXPECT_FALSE(frame->Percent()->autoFillBackground()) << "an empty bar shows no colour";
     EXPECT_EQ(frame->Percent()->backgroundRole(), QPalette::Highlight);
     EXPECT_EQ(frame->Percent()->foregroundRole(), QPalette::HighlightedText);
     // The bar lies inside the box, 20 twips right of and 35 below its corner.

@@ -91,6 +91,12 @@ TEST_P(RunEnds, ShowTheirTextsAndLeaveFinish)
     const EndCase& c = GetParam();
     MessageBoxes boxes;
     UpdateRunPresenter presenter(window, run, program);
+    // The figures of the last transfer, as a run leaves them.
+    window.progress->ProgressBar(24, 24, "Version.ini");
+    window.progress->Flush();
+    window.frmTransfert->Lbl_Averages()->setText("Average : 0.0 / Kbps");
+    window.frmTransfert->lbl_Time()->setText("Time remaining : 0 minutes 3 seconds");
+    window.progress->Timer().start();
     EXPECT_EQ(presenter.ShowEnd(c.end), c.ready);
     EXPECT_EQ(run.blnUpdateReady, c.ready);
     EXPECT_EQ(window.lblInfo->text(), c.info);
@@ -104,6 +110,18 @@ TEST_P(RunEnds, ShowTheirTextsAndLeaveFinish)
         EXPECT_EQ(boxes.shown[0].title, "Patchwell");
     }
     const bool abandoned = c.end.kind == Kind::Abandoned;
+    // A run that ends with what it transferred keeps its figures; one that ends
+    // without leaves an empty frame, not the figures of a transfer that came to nothing.
+    const bool keepsFigures = c.end.kind == Kind::Finished || abandoned;
+    const TransferFrame& frame = *window.frmTransfert;
+    EXPECT_EQ(frame.title(), keepsFigures ? "Transfering VERSION.INI" : "Progression");
+    EXPECT_EQ(frame.Lbl_FileSize()->text().isEmpty(), !keepsFigures);
+    EXPECT_EQ(frame.Lbl_Averages()->text().isEmpty(), !keepsFigures);
+    EXPECT_EQ(frame.lbl_Time()->text().isEmpty(), !keepsFigures);
+    EXPECT_EQ(frame.Percent()->width() == 1, !keepsFigures);
+    if (!keepsFigures) {
+        EXPECT_FALSE(window.progress->Timer().isActive());
+    }
     EXPECT_EQ(window.cmdNext->text(), abandoned ? "&Next >" : "Finish");
     EXPECT_EQ(window.cmdBack->isEnabled(), abandoned);
     EXPECT_EQ(window.cmdCancel->isEnabled(), abandoned);
