@@ -2,6 +2,8 @@
 
 #include "settings/Latin1.h"
 
+#include <string_view>
+
 namespace patchwell {
 namespace {
 
@@ -73,6 +75,8 @@ bool FtpCore::configure(const std::string& user, const std::string& password)
     set(CURLOPT_ACCEPTTIMEOUT_MS, asMilliseconds(limits.response));
     set(CURLOPT_BUFFERSIZE, static_cast<long>(kFtpReceiveBufferSize));
     set(CURLOPT_TCP_KEEPALIVE, 1L);
+    set(CURLOPT_LOW_SPEED_LIMIT, limits.trickleBytesPerSecond);
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.trickle.count()));
     // A download reads its data connection to the end: the size that the
     // server announces is checked afterwards rather than believed.
     set(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
@@ -182,6 +186,12 @@ QString FtpCore::failureText(CURLcode code) const
     if (easy_ != nullptr && curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply >= 400)
         text += QStringLiteral("; server reply %1").arg(reply);
     return text;
+}
+
+bool FtpCore::trickled(CURLcode code) const
+{
+    // libcurl's one account of its low-speed limit.
+    return code == CURLE_OPERATION_TIMEDOUT && std::string_view(errorBuffer_).starts_with("Operation too slow");
 }
 
 QString FtpCore::connectFailureText(CURLcode code) const

@@ -13,8 +13,8 @@
 #include "settings/VendorTrust.h"
 #include "settings/modINI.h"
 #include "update/MinisignSignature.h"
-#include "update/PendingUpdate.h"
 #include "update/UpdateDescriptor.h"
+#include "update/WaitingUpdateCheck.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -226,9 +226,18 @@ bool InstallHandoff::IsGenuine(HandoffProgram program)
     const QString& file = programState().strUpdateFile;
     if (!trust.verifiesUpdates() || (program == HandoffProgram::AfterUpdateProgram && !IsDownloadedUpdate(file)))
         return true;
-    const SignatureCheck check = CheckSignatureFile(file, SignatureFileName(file), trust.updatePublicKey);
+    // Against what the vendor vouched for, read off the window's thread while
+    // the window stays alive; a close meanwhile gives the check up.
+    const SignatureCheck check =
+        CheckWaitingUpdate(file, WaitingUpdateRecord::For(file, programState().strDataPath), trust.updatePublicKey,
+                           [this] {
+                               QCoreApplication::processEvents();
+                               return !Closing();
+                           });
     if (check)
         return true;
+    if (Closing())
+        return false;
     MsgBox(QStringLiteral("Patchwell did not start the update program \"") + file
                + QStringLiteral("\" because it could not be verified as genuine: ") + check.reason
                + QStringLiteral(".  Patchwell will now end."),

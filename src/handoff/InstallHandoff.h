@@ -58,10 +58,12 @@ enum class HandoffProgram { DownloadedUpdate, AfterUpdateProgram };
 /// Finish after pointing strUpdateFile at the after-update program.
 ///
 /// When the installation's defaults carry the vendor's public key, the
-/// downloaded update is checked against its signature (its name + ".minisig")
-/// before the product is asked to close, and once more just before it starts,
-/// since the file on disk may have changed meanwhile; one that is not genuine
-/// is not started: a box says why and the program ends. The after-update
+/// downloaded update is checked against what the vendor vouched for (the kept
+/// descriptor as signed, with its length and digest, and its own signature, its
+/// name + ".minisig", when it has one; CheckWaitingUpdate()) before the product
+/// is asked to close, and once more just before it starts, since the file on
+/// disk may have changed meanwhile; one that is not genuine is not started: a
+/// box says why and the program ends. The after-update
 /// program is the user's own choice and is started as it is, unless it is the
 /// downloaded update itself (the settings' PATH1 or the kept descriptor's
 /// PATH), which is checked as for Install.
@@ -93,8 +95,9 @@ private:
     void PlaceAssistant(AssistantCharacter& character) const;
     /// Moves the character up when it stands where a message box will appear.
     void MoveAssistantOutOfTheWay() const;
-    /// Whether strUpdateFile may be started; when not, tells the user why.
-    static bool IsGenuine(HandoffProgram program);
+    /// Whether strUpdateFile may be started; when not, tells the user why
+    /// (unless the window is closing meanwhile).
+    bool IsGenuine(HandoffProgram program);
     /// Starts strUpdateFile; on failure tells the user why.
     static void StartUpdater();
     /// Lets the main window unload: intClosing and tmrUnload.

@@ -213,6 +213,10 @@ bool StagedFile::write(std::string_view bytes, std::string& reason)
 {
     if (!isOpen(reason))
         return false;
+    if (sealed_) {
+        reason = "the file is already finished";
+        return false;
+    }
     // Large pieces (a network download's) go straight to the file, without a
     // copy; small ones are gathered first.
     const bool large = bytes.size() >= kDirectWriteSize;
@@ -239,37 +243,85 @@ FileWriteResult StagedFile::Commit()
     return commit(reason) ? FileWriteResult::Done() : FileWriteResult::Failed(std::move(reason));
 }
 
-bool StagedFile::commit(std::string& reason)
+void StagedFile::AddPermissions(unsigned bits)
 {
+    mode_ |= bits & 07777;
+}
+
+FileWriteResult StagedFile::Seal()
+{
+    std::string reason;
+    return seal(reason) ? FileWriteResult::Done() : FileWriteResult::Failed(std::move(reason));
+}
+
+std::filesystem::path StagedFile::ContentsPath() const
+{
+    if (!namedTemporary_.empty())
+        return namedTemporary_;
+    return fd_ >= 0 ? fs::path("/proc/self/fd/" + std::to_string(fd_)) : fs::path();
+}
+
+FileWriteResult StagedFile::Name(std::filesystem::path& named)
+{
+    std::string reason;
+    if (!seal(reason) || !name(reason))
+        return FileWriteResult::Failed(std::move(reason));
+    named = namedTemporary_;
+    return FileWriteResult::Done();
+}
+
+void StagedFile::Release()
+{
+    namedTemporary_.clear();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    buffered_ = 0;
+}
+
+bool StagedFile::seal(std::string& reason)
+{
+    if (sealed_)
+        return isOpen(reason);
     if (!isOpen(reason) || !flushBuffer(reason))
         return false;
     if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0 || ::fsync(fd_) != 0) {
         reason = errorText(errno);
         return false;
     }
+    sealed_ = true;
+    return true;
+}
 
-    if (namedTemporary_.empty()) {
-        // Give the contents a hidden name, then move it over the target.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        int error = EEXIST;
-        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-            const fs::path candidate = staged::randomName(target_);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                namedTemporary_ = candidate;
-            error = namedTemporary_.empty() ? errno : 0;
-        }
-        if (namedTemporary_.empty()) {
-            reason = "no file can be created beside " + target_.string() + ": " + errorText(error);
-            return false;
-        }
+bool StagedFile::name(std::string& reason)
+{
+    if (!namedTemporary_.empty())
+        return true;
+    // Give the contents a hidden name beside the target.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        const fs::path candidate = staged::randomName(target_);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            namedTemporary_ = candidate;
+        error = namedTemporary_.empty() ? errno : 0;
     }
+    if (namedTemporary_.empty()) {
+        reason = "no file can be created beside " + target_.string() + ": " + errorText(error);
+        return false;
+    }
+    return true;
+}
+
+bool StagedFile::commit(std::string& reason)
+{
+    if (!seal(reason) || !name(reason))
+        return false;
     if (::rename(namedTemporary_.c_str(), target_.c_str()) != 0) {
         reason = errorText(errno);
         return false;
     }
-    namedTemporary_.clear();
-    ::close(fd_);
-    fd_ = -1;
+    Release();
 
     // Make the rename itself durable; a failure here does not undo it.
     const int folderFd = ::open(staged::folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -53,8 +53,35 @@ public:
     FileWriteResult Write(std::string_view bytes);
 
     /// Puts the new contents in the target's place; refused, with the reason,
-    /// when that fails, and the target is then as it was.
+    /// when that fails, and the target is then as it was. Seals them first.
     FileWriteResult Commit();
+
+    /// Adds permission bits (the owner's execute bit, for a program) to those
+    /// that the new contents get when they are sealed.
+    void AddPermissions(unsigned bits);
+
+    /// Finishes the new contents without placing them: writes what is gathered,
+    /// gives them their permissions and flushes them to the disk. After it no
+    /// more bytes can be added. Doing it again does nothing.
+    FileWriteResult Seal();
+
+    /// Where the sealed contents can be read while they wait to be placed: their
+    /// hidden name, or the open file itself through /proc when they have none.
+    std::filesystem::path ContentsPath() const;
+
+    /// The file that Commit() replaces: the target, a link at it followed.
+    const std::filesystem::path& Target() const { return target_; }
+
+    /// Seals the new contents and gives them a hidden name beside the target
+    /// (a temporary, as StagedTemporaries.h names them) without replacing the
+    /// target, for a caller that puts several files in place as one change
+    /// (FileSet.h). The name stays claimed while this object lives; once the
+    /// caller has moved it into place, Release() lets it go.
+    FileWriteResult Name(std::filesystem::path& named);
+
+    /// The named contents were moved into place by the caller: nothing is
+    /// removed when this object goes.
+    void Release();
 
     /// Gives the new contents up; the target stays as it was.
     void Discard();
@@ -65,11 +92,14 @@ private:
     bool flushBuffer(std::string& reason);
     bool write(std::string_view bytes, std::string& reason);
     bool commit(std::string& reason);
+    bool seal(std::string& reason);
+    bool name(std::string& reason);
 
     std::filesystem::path target_;
     std::filesystem::path namedTemporary_; // empty while the contents have no name
     int fd_ = -1;
     unsigned mode_ = 0;
+    bool sealed_ = false;
     std::vector<char> buffer_;
     std::size_t buffered_ = 0;
 };

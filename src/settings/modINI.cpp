@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "settings/DataFolder.h"
+#include "platform/FolderBounds.h"
 #include "platform/NativePath.h"
 #include "settings/IniProfile.h"
 #include "settings/IniText.h"
@@ -81,6 +82,13 @@ IniValues IniValues::Read(const QString& strFile)
     return values;
 }
 
+IniValues IniValues::FromText(std::string text)
+{
+    IniValues values;
+    values.text_ = std::move(text);
+    return values;
+}
+
 QString IniValues::Value(const QString& strSection, const QString& strKey) const
 {
     const std::string section = latin1::toBytes(strSection);
@@ -100,6 +108,10 @@ FileWriteResult StoreIniValue(const QString& strFile, const QString& strSection,
                               const QString& strValue)
 {
     const QString stored = IsRelativePathKey(strKey) ? contractDataPath(strValue) : strValue;
+    // A file of the data folder is never written through a link that leads out of it.
+    if (std::string outside = linkLeavesFolder(NativePath(strFile), NativePath(programState().strDataPath));
+        !outside.empty())
+        return FileWriteResult::Failed(std::move(outside));
     return ini::writeProfileString(NativePath(strFile), latin1::toBytes(strSection), latin1::toBytes(strKey),
                                    latin1::toBytes(stored));
 }

@@ -11,6 +11,7 @@
 #include "settings/ProfileText.h"
 #include "settings/ProgramState.h"
 #include "settings/modINI.h"
+#include "update/KeptSet.h"
 #include "wizard/RunState.h"
 
 #include <QDir>
@@ -185,6 +186,9 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
     state.strDataPathAsRead = dataFolder + QDir::separator();
     state.strDataPath =
         longDataFolder + (longDataFolder.endsWith(QDir::separator()) ? QString() : QString(QDir::separator()));
+    // A change of the kept update that a killed run left half made is finished
+    // before anything reads the kept files.
+    CompleteKeptSetChange(state.strDataPath);
 
     const QString assistantProblem = LoadAssistant(*form.Agent1, run);
 

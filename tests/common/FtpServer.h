@@ -26,6 +26,8 @@ public:
         qint64 extraBytes = 0;            ///< send so many bytes more than each file holds
         std::optional<QString> sizeReply; ///< answer SIZE with "213 " and this text
         QString refuse;                   ///< commands answered with 502: "SIZE,MLST,LIST" or some of them
+        double trickle = 0;               ///< after `trickleAfter` bytes, one byte every so many seconds
+        qint64 trickleAfter = 0;
     };
 
     explicit FtpServer(const QString& root)
@@ -55,6 +57,9 @@ public:
             arguments << "--size-reply=" + *options.sizeReply; // one argument: the text may start with "-"
         if (!options.refuse.isEmpty())
             arguments << "--refuse" << options.refuse;
+        if (options.trickle > 0)
+            arguments << "--trickle" << QString::number(options.trickle) << "--trickle-after"
+                      << QString::number(options.trickleAfter);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start(QStringLiteral("/usr/bin/python3"), arguments);
         const std::optional<QString> first = nextLine(10000);
