@@ -116,7 +116,7 @@ TEST_F(KeptSetTest, BytesTheDescriptorDoesNotVouchForAreRefusedAndNothingChanges
         {"one byte more", kNew + "x", true, "it is longer than the 41 bytes that the update information gives"},
         {"one byte less", kNew.substr(0, kNew.size() - 1), false,
          "it is 40 bytes long, not the 41 bytes that the update information gives"},
-        {"the same length, another byte", "#" + kNew.substr(1), false,
+        {"the same length, another byte", "!" + kNew.substr(1), false,
          "its BLAKE2b-512 digest is not the one that the update information gives"},
     };
     ASSERT_EQ(kNew.size(), 41u);
