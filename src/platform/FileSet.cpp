@@ -202,6 +202,22 @@ void FileSet::Remove(fs::path target)
     steps_.push_back(std::move(step));
 }
 
+FileSet::Outcome FileSet::Check() const
+{
+    Outcome outcome;
+    for (const Step& step : steps_) {
+        if (step.kind == Step::Kind::Remove)
+            continue;
+        if (std::string problem = targetProblem(step.target); !problem.empty()) {
+            outcome.state = Outcome::State::NothingChanged;
+            outcome.failedTarget = step.target;
+            outcome.reason = std::move(problem);
+            return outcome;
+        }
+    }
+    return outcome;
+}
+
 FileSet::Outcome FileSet::Commit()
 {
     Outcome outcome;

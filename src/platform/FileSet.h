@@ -61,6 +61,10 @@ public:
         explicit operator bool() const { return state == State::Done; }
     };
 
+    /// Whether every target can be changed now, as Commit() checks before it
+    /// begins: Done, or NothingChanged with the reason. Nothing is changed.
+    Outcome Check() const;
+
     /// Makes the change. Before it begins, every target must be replaceable: an
     /// ordinary file with a write permission bit, or none, in a folder that can
     /// be written; a read-only target refuses the whole change, as it refuses

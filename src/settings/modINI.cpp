@@ -116,6 +116,19 @@ FileWriteResult StoreIniValue(const QString& strFile, const QString& strSection,
                                    latin1::toBytes(stored));
 }
 
+FileWriteResult StoreIniValueInText(std::string& text, const QString& strSection, const QString& strKey,
+                                    const QString& strValue)
+{
+    const QString stored = IsRelativePathKey(strKey) ? contractDataPath(strValue) : strValue;
+    const std::string section = latin1::toBytes(strSection);
+    const std::string key = latin1::toBytes(strKey);
+    const std::string value = latin1::toBytes(stored);
+    if (std::string reason = ini::unstorableReason(section, key, value); !reason.empty())
+        return FileWriteResult::Failed(std::move(reason));
+    text = ini::withValue(text, section, key, value);
+    return FileWriteResult::Done();
+}
+
 bool WriteIni(const QString& strFile, const QString& strSection, const QString& strKey, const QString& strValue)
 {
     if (StoreIniValue(strFile, strSection, strKey, strValue))

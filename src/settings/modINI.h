@@ -41,6 +41,11 @@ bool WriteIni(const QString& strFile, const QString& strSection, const QString& 
 FileWriteResult StoreIniValue(const QString& strFile, const QString& strSection, const QString& strKey,
                               const QString& strValue);
 
+/// Stores a value as WriteIni() does, into the text of an INI file held in
+/// memory (`text`), for a file that is written later as a whole.
+FileWriteResult StoreIniValueInText(std::string& text, const QString& strSection, const QString& strKey,
+                                    const QString& strValue);
+
 /// The password shift: each character's single-byte code plus 10, modulo 256.
 QString ScrambleText(const QString& strText);
 

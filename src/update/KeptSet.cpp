@@ -72,6 +72,22 @@ void KeptSetChange::KeepDescriptor(const QString& fetched, const QString& kept)
     kept_ = kept;
 }
 
+void KeptSetChange::AddDescriptor()
+{
+    if (descriptorAdded_ || kept_.isEmpty())
+        return;
+    // The kept descriptor is named by the data folder and renamed over, never
+    // written through a link; a read-only one is refused.
+    set_.Move(NativePath(fetched_), NativePath(kept_));
+    descriptorAdded_ = true;
+}
+
+FileSet::Outcome KeptSetChange::Check()
+{
+    AddDescriptor();
+    return set_.Check();
+}
+
 FileSet::Outcome KeptSetChange::Commit()
 {
     if (const Result<void> inside = InsideDataFolder(KeptSetJournal(dataPath_)); !inside) {
@@ -81,11 +97,7 @@ FileSet::Outcome KeptSetChange::Commit()
         refused.reason = inside.reason().toLocal8Bit().toStdString();
         return refused;
     }
-    if (!kept_.isEmpty()) {
-        // The kept descriptor is named by the data folder and renamed over,
-        // never written through a link; a read-only one is refused.
-        set_.Move(NativePath(fetched_), NativePath(kept_));
-    }
+    AddDescriptor();
     return set_.Commit();
 }
 

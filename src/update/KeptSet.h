@@ -41,16 +41,21 @@ public:
     /// The fetched descriptor, renamed into the kept one's place last of all.
     void KeepDescriptor(const QString& fetched, const QString& kept);
 
+    /// Whether the whole set can change now (FileSet::Check()).
+    FileSet::Outcome Check();
     /// Makes the change (FileSet::Commit()).
     FileSet::Outcome Commit();
 
 private:
     Result<void> InsideDataFolder(const QString& file) const;
+    /// The steps that Check() and Commit() add last: the kept descriptor.
+    void AddDescriptor();
 
     QString dataPath_;
     FileSet set_;
     QString fetched_;
     QString kept_;
+    bool descriptorAdded_ = false;
 };
 
 } // namespace patchwell

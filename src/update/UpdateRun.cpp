@@ -176,12 +176,28 @@ void UpdateRun::EndWithTransfer(const DownloadResult& result, const Pass& pass)
     }
 }
 
+bool UpdateRun::RecordInFetched(const QString& key, const QString& value)
+{
+    if (deferredFetched_)
+        return static_cast<bool>(StoreIniValueInText(*deferredFetched_, descriptor::kSection, key, value));
+    return WriteIni(descriptor::FetchedPath(context_.strDataPath), descriptor::kSection, key, value);
+}
+
+Result<void> UpdateRun::WriteFetchedCopy(const std::string& text) const
+{
+    const fs::path fetched = NativePath(descriptor::FetchedPath(context_.strDataPath));
+    std::string reason = linkLeavesFolder(fetched, NativePath(context_.strDataPath));
+    if (reason.empty())
+        reason = replaceFileContents(fetched, text).reason;
+    return reason.empty() ? Result<void>::Done() : Result<void>::Failed(FromFileSystem(reason));
+}
+
 UpdateRunEnd UpdateRun::SendFiles(const QString& vName, FtpConnection* hConnect)
 {
     end_ = UpdateRunEnd{};
+    deferredFetched_.reset();
     TidyKeptFiles(vName);
     view_.CheckStarting();
-    const QString fetchedPath = descriptor::FetchedPath(context_.strDataPath);
 
     Pass pass;
     std::int16_t lastPassNumber = 0;
@@ -201,10 +217,9 @@ UpdateRunEnd UpdateRun::SendFiles(const QString& vName, FtpConnection* hConnect)
             }
             // WriteIni tells the user of a failure itself; the run then ends
             // before the fetched descriptor could be kept without these keys.
-            if (!WriteIni(fetchedPath, descriptor::kSection, descriptor::kPath, pass.local)
-                || !WriteIni(fetchedPath, descriptor::kSection, descriptor::kLastChecked, Now())) {
+            if (!RecordInFetched(descriptor::kPath, pass.local) || !RecordInFetched(descriptor::kLastChecked, Now())) {
                 EndWith(UpdateRunEnd::Kind::NotRecorded, pass);
-                end_.path = fetchedPath;
+                end_.path = descriptor::FetchedPath(context_.strDataPath);
                 return end_;
             }
         }
@@ -365,15 +380,13 @@ UpdateRun::Next UpdateRun::DecideAfterDescriptor(Pass& pass, const QByteArray& b
     }
 
     // The fetched copy holds exactly the server's bytes, in the data folder.
-    const QString fetchedPath = descriptor::FetchedPath(context_.strDataPath);
-    std::string reason = linkLeavesFolder(NativePath(fetchedPath), NativePath(context_.strDataPath));
-    if (reason.empty()) {
-        const FileWriteResult written =
-            replaceFileContents(NativePath(fetchedPath), std::string_view(bytes.constData(), bytes.size()));
-        reason = written.reason;
-    }
-    if (!reason.empty()) {
-        EndWith(UpdateRunEnd::Kind::NotSaved, pass, FromFileSystem(reason));
+    // With the vendor's key, the copy of an update to be downloaded waits in
+    // memory until the update has been verified, so that a refused update
+    // changes no file.
+    if (Signed() && Downloads(choice)) {
+        deferredFetched_ = bytes.toStdString();
+    } else if (const Result<void> written = WriteFetchedCopy(bytes.toStdString()); !written) {
+        EndWith(UpdateRunEnd::Kind::NotSaved, pass, written.reason());
         return Next::End;
     }
 
@@ -491,20 +504,15 @@ UpdateRun::Next UpdateRun::KeepUpdate(const Pass& pass, std::unique_ptr<PendingU
     const QString fetched = descriptor::FetchedPath(context_.strDataPath);
     const QString kept = descriptor::KeptPath(context_.strDataPath);
     const qsizetype n = context_.strDataPathAsRead.size();
-    if (!WriteIni(fetched, descriptor::kSection, descriptor::kShortPath,
-                  QStringLiteral("~~") + ShortPathOnceKept(pass.local).mid(n - 1))) {
+    if (!RecordInFetched(descriptor::kShortPath, QStringLiteral("~~") + ShortPathOnceKept(pass.local).mid(n - 1))
+        || (deferredFetched_ && !WriteFetchedCopy(*deferredFetched_))) {
         EndWith(UpdateRunEnd::Kind::ShortPathNotRecorded, pass);
         end_.path = fetched;
         return Next::End;
     }
 
-    // The kept descriptor is replaced by the change below, never deleted first.
-    view_.UpdateArrived(pass.local, serverVersion_, QFileInfo::exists(kept));
-    if (view_.Closing()) {
-        end_.kind = UpdateRunEnd::Kind::Abandoned;
-        return Next::End;
-    }
-
+    // The new set, gathered before the user hears of the update: nothing of it
+    // is in place until it changes as one below.
     KeptSetChange change(context_.strDataPath);
     change.Update(pending->Take());
     Result<void> added = Result<void>::Done();
@@ -528,6 +536,17 @@ UpdateRun::Next UpdateRun::KeepUpdate(const Pass& pass, std::unique_ptr<PendingU
         return Next::End;
     }
     change.KeepDescriptor(fetched, kept);
+    if (const FileSet::Outcome ready = change.Check(); !ready) {
+        EndWithUnchangedSet(ready, pass);
+        return Next::End;
+    }
+
+    // The kept descriptor is replaced by the change below, never deleted first.
+    view_.UpdateArrived(pass.local, serverVersion_, QFileInfo::exists(kept));
+    if (view_.Closing()) {
+        end_.kind = UpdateRunEnd::Kind::Abandoned;
+        return Next::End;
+    }
 
     const FileSet::Outcome outcome = change.Commit();
     switch (outcome.state) {
@@ -535,13 +554,7 @@ UpdateRun::Next UpdateRun::KeepUpdate(const Pass& pass, std::unique_ptr<PendingU
         view_.KeepAlive();
         return Next::Stop;
     case FileSet::Outcome::State::NothingChanged:
-        if (outcome.failedTarget == NativePath(kept)) {
-            EndWith(UpdateRunEnd::Kind::DescriptorNotKept, pass, FromFileSystem(outcome.reason));
-            end_.path = fetched;
-            end_.keptPath = kept;
-        } else {
-            EndWith(UpdateRunEnd::Kind::NotSaved, pass, FromFileSystem(outcome.reason));
-        }
+        EndWithUnchangedSet(outcome, pass);
         return Next::End;
     case FileSet::Outcome::State::Partly:
         EndWith(UpdateRunEnd::Kind::KeptInPart, pass, FromFileSystem(outcome.reason));
@@ -552,6 +565,19 @@ UpdateRun::Next UpdateRun::KeepUpdate(const Pass& pass, std::unique_ptr<PendingU
         return Next::End;
     }
     return Next::End;
+}
+
+void UpdateRun::EndWithUnchangedSet(const FileSet::Outcome& outcome, const Pass& pass)
+{
+    const QString fetched = descriptor::FetchedPath(context_.strDataPath);
+    const QString kept = descriptor::KeptPath(context_.strDataPath);
+    if (outcome.failedTarget == NativePath(kept)) {
+        EndWith(UpdateRunEnd::Kind::DescriptorNotKept, pass, FromFileSystem(outcome.reason));
+        end_.path = fetched;
+        end_.keptPath = kept;
+    } else {
+        EndWith(UpdateRunEnd::Kind::NotSaved, pass, FromFileSystem(outcome.reason));
+    }
 }
 
 UpdateRun::Next UpdateRun::FetchPicture(Pass& pass, FtpConnection* hConnect)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ftp/DownloadResult.h"
+#include "platform/FileSet.h"
+#include "platform/Result.h"
 #include "update/ServerDescriptor.h"
 #include "update/UpdateDescriptor.h"
 #include "update/UpdateRunEnd.h"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace patchwell {
 
@@ -99,12 +102,20 @@ private:
     /// none; fails (and ends the run) when it is cancelled or too long.
     std::optional<std::optional<QByteArray>> FetchSignatureOf(const Pass& pass, const QString& name,
                                                               FtpConnection* hConnect, UpdateRunEnd::Kind tooLong);
+    /// Stores `key` in the fetched descriptor: in the file, or in its text while
+    /// that waits in memory. WriteIni() tells the user when a file write fails.
+    bool RecordInFetched(const QString& key, const QString& value);
+    /// Writes the fetched descriptor, never through a link that leads out of
+    /// the data folder.
+    Result<void> WriteFetchedCopy(const std::string& text) const;
     /// Whether the kept update lacks a genuine record of its own to be checked
     /// against (it was kept before descriptors were signed).
     bool KeptUpdateUnverified() const;
 
     /// Ends the run as `kind` says, about the file of `pass`.
     void EndWith(UpdateRunEnd::Kind kind, const Pass& pass, const QString& reason = {});
+    /// Ends the run when the kept set could not change at all.
+    void EndWithUnchangedSet(const FileSet::Outcome& outcome, const Pass& pass);
     /// Ends the run after a transfer that did not complete.
     void EndWithTransfer(const DownloadResult& result, const Pass& pass);
 
@@ -119,6 +130,8 @@ private:
     QByteArray descriptorSignature_;
     std::optional<UpdateBinding> binding_;
     QString bindingProblem_;
+    /// The fetched descriptor while it waits in memory for its update.
+    std::optional<std::string> deferredFetched_;
     UpdateRunEnd end_;
 };
 
