@@ -2,8 +2,6 @@
 
 #include "settings/Latin1.h"
 
-#include <string_view>
-
 namespace patchwell {
 namespace {
 
@@ -186,12 +184,6 @@ QString FtpCore::failureText(CURLcode code) const
     if (easy_ != nullptr && curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply >= 400)
         text += QStringLiteral("; server reply %1").arg(reply);
     return text;
-}
-
-bool FtpCore::trickled(CURLcode code) const
-{
-    // libcurl's one account of its low-speed limit.
-    return code == CURLE_OPERATION_TIMEDOUT && std::string_view(errorBuffer_).starts_with("Operation too slow");
 }
 
 QString FtpCore::connectFailureText(CURLcode code) const

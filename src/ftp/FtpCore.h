@@ -76,9 +76,6 @@ public:
     /// libcurl's words for a failure with `code`, with the server's last reply
     /// code when that was a refusal.
     QString failureText(CURLcode code) const;
-    /// Whether a request failed with `code` because the server sent too slowly
-    /// (FtpTimeouts::trickleBytesPerSecond).
-    bool trickled(CURLcode code) const;
     /// The same, in libcurl's more detailed words where a connect left them.
     QString connectFailureText(CURLcode code) const;
 

@@ -151,7 +151,10 @@ void FtpTransfer::finish(CURLcode code, const QString& why)
     } else if (code == CURLE_OK && size && received != *size) {
         code = CURLE_PARTIAL_FILE;
         error = QStringLiteral("only %1 of %2 bytes arrived").arg(received).arg(*size);
-    } else if (code != CURLE_OK && why.isEmpty() && core->trickled(code)) {
+    } else if (code == CURLE_OPERATION_TIMEDOUT && why.isEmpty() && wasReceiving && received > 0
+               && (!size || received < *size)) {
+        // Once data flows, libcurl waits for nothing else of the server until
+        // the end: only its low-speed limit ends a transfer in the middle.
         error = QStringLiteral("the server sent fewer than %1 bytes a second for %2 (%3)")
                     .arg(core->timeouts().trickleBytesPerSecond)
                     .arg(asDuration(core->timeouts().trickle), core->failureText(code));

@@ -212,6 +212,7 @@ TEST_P(BrokenTransfers, FailAndKeepThePreviousFile)
     FtpServer server(remote.path(), GetParam().options);
     FtpTimeouts timeouts;
     timeouts.stall = std::chrono::milliseconds(1000);
+    timeouts.trickle = std::chrono::seconds(1);
     connectTo(server, timeouts);
     MessageBoxes boxes;
 
@@ -244,11 +245,23 @@ FtpServer::Options stalled()
     return options;
 }
 
+/// One byte every half second after the first 100: never a stall of a second,
+/// yet far fewer than 128 bytes a second.
+FtpServer::Options trickled()
+{
+    FtpServer::Options options;
+    options.trickle = 0.5;
+    options.trickleAfter = 100;
+    return options;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Breaks, BrokenTransfers,
     ::testing::Values(BrokenCase{"DroppedAndReported", dropped(426), "^the transfer failed \\(.+\\)$"},
                       BrokenCase{"DroppedButReportedComplete", dropped(226), "^only 300000 of 1048576 bytes arrived$"},
-                      BrokenCase{"Stalled", stalled(), "^no data arrived for 1 second$"}),
+                      BrokenCase{"Stalled", stalled(), "^no data arrived for 1 second$"},
+                      BrokenCase{"Trickled", trickled(),
+                                 "^the server sent fewer than 128 bytes a second for 1 second \\(.+\\)$"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(GetFilesTest, AFileMissingOnTheServerSavesNothing)
