@@ -1,6 +1,7 @@
 // The built program itself, as a user starts it: its own process on an X
 // server with a window manager, against a sample installation and a real FTP
 // server, driven with the keyboard through xdotool.
+#include "ProgramDriving.h"
 #include "common/FtpServer.h"
 #include "common/TempFolder.h"
 #include "common/Wait.h"
@@ -21,69 +22,8 @@ namespace {
 
 const QString kWindowTitle = QStringLiteral("Quorvane Patchwell");
 
-/// A program run for the test, stopped when the test ends if it still runs.
-class Running {
-public:
-    Running(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {})
-    {
-        if (!environment.isEmpty())
-            process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        EXPECT_TRUE(process.waitForStarted(10000)) << qPrintable(program + ": " + process.errorString());
-    }
-    ~Running()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    QProcess process;
-};
-
-/// xdotool's output without its final line break (a window's name keeps its
-/// blanks), or nothing when it failed.
-QString Xdotool(const QStringList& arguments)
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
-        return {};
-    QString output = QString::fromUtf8(xdotool.readAllStandardOutput());
-    if (output.endsWith(u'\n'))
-        output.chop(1);
-    return output;
-}
-
-/// Whether a window manager runs and answers: the root window names its
-/// supporting window, and that window exists.
-bool WindowManagerReady()
-{
-    QProcess root;
-    root.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-    if (!root.waitForFinished(5000))
-        return false;
-    const QString line = QString::fromUtf8(root.readAllStandardOutput());
-    const qsizetype hash = line.indexOf(QLatin1String("# "));
-    if (hash < 0)
-        return false;
-    QProcess check;
-    check.start(QStringLiteral("xprop"), {"-id", line.mid(hash + 2).trimmed(), "_NET_WM_NAME"});
-    return check.waitForFinished(5000) && check.exitCode() == 0;
-}
-
-class Program : public ::testing::Test {
+class Program : public WithWindowManager {
 protected:
-    /// One window manager for all the tests, ready before the first program
-    /// maps a window: a window mapped while one manager ends and the next
-    /// starts may never be shown.
-    static void SetUpTestSuite()
-    {
-        windowManager = std::make_unique<Running>(QStringLiteral("openbox"), QStringList{});
-        ASSERT_TRUE(WaitUntil(WindowManagerReady, 15000)) << "openbox did not start";
-    }
-    static void TearDownTestSuite() { windowManager.reset(); }
-
     void SetUp() override
     {
         QDir root(folder.path());
@@ -111,39 +51,10 @@ protected:
         return env;
     }
 
-    /// Waits for a shown top-level window with exactly this title; its id, or "".
-    QString waitForWindow(const QString& title)
-    {
-        QString id;
-        const bool found = WaitUntil(
-            [&] {
-                for (const QString& candidate : Xdotool({"search", "--onlyvisible", "--name", "."}).split('\n')) {
-                    if (!candidate.isEmpty() && Xdotool({"getwindowname", candidate}) == title) {
-                        id = candidate;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            15000);
-        QStringList shown;
-        if (!found) {
-            for (const QString& candidate : Xdotool({"search", "--name", "."}).split('\n'))
-                shown << candidate + " \"" + Xdotool({"getwindowname", candidate}) + "\"";
-        }
-        EXPECT_TRUE(found) << qPrintable("no window titled \"" + title + "\" among: " + shown.join(", "));
-        return id;
-    }
-
-    /// Presses `key` in the window `id`, once it has the focus.
-    void press(const QString& id, const QString& key)
-    {
-        Xdotool({"windowactivate", "--sync", id});
-        Xdotool({"key", "--clearmodifiers", key});
-    }
+    QString waitForWindow(const QString& title) { return WaitForWindow(title); }
+    void press(const QString& id, const QString& key) { Press(id, key); }
 
     TempFolder folder;
-    static inline std::unique_ptr<Running> windowManager;
 };
 
 TEST_F(Program, GoesFromTheWelcomeThroughADownloadToFinish)
