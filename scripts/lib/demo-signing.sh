@@ -2,11 +2,16 @@
 # scripts/demo. Needs minisign, vsftpd and openssl (scripts/setup installs
 # them) and build/bin/patchwell-ini.
 #
-#   demo_sign_updates DEFAULTS FILE...
+#   demo_sign_updates DEFAULTS SERVER_ROOT UPDATE [WAITING DATA]
 #     Makes a demo key pair now (minisign, in a folder "signing" beside the
 #     Patchwell folder of DEFAULTS; without a password, as befits a demo key and
-#     never a vendor's), signs each FILE (FILE.minisig beside it), and puts the
-#     public key into DEFAULTS (UpdatePublicKey), as a vendor ships it.
+#     never a vendor's) and publishes as a vendor does with minisign and b2sum:
+#     the server's Version.ini (in SERVER_ROOT) gains the length and BLAKE2b
+#     digest of the update file UPDATE and is signed, and so is UPDATE
+#     (.minisig beside each). With WAITING, an update that an earlier run kept
+#     in the data folder DATA, it writes the record kept with it there
+#     (Version.signed.ini, signed). The public key goes into DEFAULTS
+#     (UpdatePublicKey), as a vendor ships it.
 #
 #   demo_tls_server DEMO SERVER_ROOT DEFAULTS
 #     Serves SERVER_ROOT read-only over FTP with explicit TLS required (vsftpd,
@@ -19,18 +24,24 @@
 #     Stops that server, if one runs.
 
 demo_sign_updates() {
-  local defaults=$1
-  shift
+  local defaults=$1 root=$2 update=$3 waiting=${4:-} data=${5:-}
   local keys
   keys=$(dirname "$(dirname "$defaults")")/signing
   mkdir -p "$keys"
   minisign -G -W -f -p "$keys/demo.pub" -s "$keys/demo.key" >/dev/null
+  printf 'UpdateSize=%s\r\nUpdateBlake2b=%s\r\n' "$(stat -c %s "$update")" "$(b2sum "$update" | cut -d' ' -f1)" \
+    >>"$root/Version.ini"
   local file
-  for file in "$@"; do
+  for file in "$root/Version.ini" "$update"; do
     minisign -S -s "$keys/demo.key" -m "$file" -t "Quorvane update (signed for the demo)" >/dev/null
   done
+  if [ -n "$waiting" ]; then
+    printf '[Version]\r\nVersion=3.30\r\nUpdateSize=%s\r\nUpdateBlake2b=%s\r\n' "$(stat -c %s "$waiting")" \
+      "$(b2sum "$waiting" | cut -d' ' -f1)" >"$data/Version.signed.ini"
+    minisign -S -s "$keys/demo.key" -m "$data/Version.signed.ini" -t "Quorvane 3.30 (signed for the demo)" >/dev/null
+  fi
   build/bin/patchwell-ini set "$defaults" Patchwell UpdatePublicKey "$(sed -n 2p "$keys/demo.pub")"
-  echo "Signed the demo's updates with a demo key made now ($keys/demo.pub); Patchwell checks them."
+  echo "Signed the demo's update information and updates with a demo key made now ($keys/demo.pub); Patchwell checks them."
 }
 
 demo_free_port() {
