@@ -120,8 +120,10 @@ protected:
         QString output;
     };
 
-    /// update-run in a process of its own; with `killAt`, killed before that change.
-    Ran run(std::optional<long> killAt = std::nullopt, const QString& log = {}) const
+    /// update-run in a process of its own; with `killAt`, killed before that
+    /// change; with `failAt`, that change fails as a refusing disk fails it.
+    Ran run(std::optional<long> killAt = std::nullopt, const QString& log = {},
+            std::optional<long> failAt = std::nullopt) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LD_PRELOAD", PATCHWELL_BIN_DIR "/libkill-at.so");
@@ -130,6 +132,8 @@ protected:
             environment.insert("PATCHWELL_KILL_AT", QString::number(*killAt));
         if (!log.isEmpty())
             environment.insert("PATCHWELL_KILL_LOG", log);
+        if (failAt)
+            environment.insert("PATCHWELL_FAIL_AT", QString::number(*failAt));
         // The library goes in before the sanitizers' runtime, when they are built in.
         environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
         QProcess process;
@@ -148,6 +152,19 @@ protected:
         ran.exitCode = process.exitCode();
         ran.output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
         return ran;
+    }
+
+    /// The changes that a whole run makes, in order, as "N CALL PATH"; the run's
+    /// files are put back afterwards.
+    QStringList changesOfARun() const
+    {
+        const QString log = root.file("changes.log");
+        QFile::remove(log);
+        const Ran whole = run(std::nullopt, log);
+        EXPECT_EQ(whole.exitCode, 0) << whole.output.toStdString();
+        QFile changes(log);
+        EXPECT_TRUE(changes.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(changes.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
     /// Whether Install would start the waiting update: its check, as the hand-off makes it.
@@ -170,14 +187,9 @@ TEST_F(KilledRunTest, AKillBeforeAnyChangeOfARunLeavesTheWholeEarlierSetOrTheWho
 {
     // A whole run first: how many changes it makes, and the set it keeps.
     const Files earlierSet = keptSet();
-    const QString log = root.file("changes.log");
-    const Ran whole = run(std::nullopt, log);
-    ASSERT_EQ(whole.exitCode, 0) << whole.output.toStdString();
+    const QStringList steps = changesOfARun();
     const Files newSet = keptSet();
     ASSERT_NE(newSet, earlierSet);
-    QFile changes(log);
-    ASSERT_TRUE(changes.open(QIODevice::ReadOnly));
-    const QStringList steps = QString::fromUtf8(changes.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(steps.size(), 20) << steps.join('\n').toStdString();
 
     int endedOld = 0;
@@ -213,6 +225,31 @@ TEST_F(KilledRunTest, AKillBeforeAnyChangeOfARunLeavesTheWholeEarlierSetOrTheWho
     // Both ends were met: kills before the change began, and after.
     EXPECT_GT(endedOld, 0);
     EXPECT_GT(endedNew, 0);
+}
+
+TEST_F(KilledRunTest, ARenameRefusedAfterTheChangeBeganIsToldAsItIsAndFinishedAtTheNextStart)
+{
+    const Files earlierSet = keptSet();
+    const QStringList steps = changesOfARun();
+    const Files newSet = keptSet();
+    // The last rename: the fetched descriptor into the kept one's place.
+    const QString kept = data("Version.ini");
+    const qsizetype last = steps.lastIndexOf(QRegularExpression("^\\d+ rename " + QRegularExpression::escape(kept) + "$"));
+    ASSERT_GE(last, 0) << steps.join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(restore(earlier));
+
+    const Ran refused = run(std::nullopt, {}, last + 1);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.output, "KeptInPart 2: " + kept + ": input/output error") << refused.output.toStdString();
+    // Exactly what the end says: every file but the kept descriptor holds the new update.
+    Files found = keptSet();
+    EXPECT_EQ(found["Data/Version.ini"], earlierSet.at("Data/Version.ini"));
+    found["Data/Version.ini"] = newSet.at("Data/Version.ini");
+    EXPECT_EQ(found, newSet);
+
+    ASSERT_TRUE(CompleteKeptSetChange(root.file("Data") + "/"));
+    EXPECT_EQ(keptSet(), newSet);
+    EXPECT_TRUE(waitingUpdateVerified());
 }
 
 } // namespace
