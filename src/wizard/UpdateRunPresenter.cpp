@@ -32,6 +32,15 @@ QString DownloadSuccessText(const QString& localPath)
            + QStringLiteral(" successful.");
 }
 
+/// The names of `files` without their folders, in a list: "a, b, c".
+QString FileNames(const QStringList& files)
+{
+    QStringList names;
+    for (const QString& file : files)
+        names << file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+    return names.join(QStringLiteral(", "));
+}
+
 /// Places the character beside the window, shows it, plays and speaks.
 void Present(QWidget& window, AssistantCharacter& merlin, const QString& animation, const QString& text)
 {
@@ -276,8 +285,8 @@ bool UpdateRunPresenter::ShowEnd(const UpdateRunEnd& end)
         TellFileProblem(QStringLiteral("Patchwell could not finish keeping the update ") + end.name
                         + QStringLiteral(": ") + end.reason + QStringLiteral("."));
         EndOnFailure(QStringLiteral("The update ") + end.name + QStringLiteral(" was kept only in part: ")
-                         + end.changed.join(QStringLiteral(", ")) + QStringLiteral(" now hold the new version, ")
-                         + end.unchanged.join(QStringLiteral(", "))
+                         + FileNames(end.changed) + QStringLiteral(" now hold the new version, ")
+                         + FileNames(end.unchanged)
                          + QStringLiteral(" still the earlier one.  Patchwell finishes the change the next time it "
                                           "starts."),
                      QString(), QStringLiteral("The update was kept only in part."));

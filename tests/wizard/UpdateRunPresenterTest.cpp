@@ -210,9 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "accepted before.  Nothing was changed.",
                 kNotDownloaded, nullptr, false},
         EndCase{"KeptInPart", keptInPart(),
-                "The update SETUP.RUN was kept only in part: /d/setup.run, /d/setup.run.minisig now hold the new "
-                "version, /d/Version.ini still the earlier one.  Patchwell finishes the change the next time it "
-                "starts.",
+                "The update SETUP.RUN was kept only in part: setup.run, setup.run.minisig now hold the new version, "
+                "Version.ini still the earlier one.  Patchwell finishes the change the next time it starts.",
                 "The update was kept only in part.",
                 "Patchwell could not finish keeping the update SETUP.RUN: /d/Version.ini: input/output error.", false},
         EndCase{"AbandonedWhileClosing", endOf(Kind::Abandoned), kBefore, kBefore, nullptr, false}),
