@@ -314,8 +314,9 @@ int main(int argc, char** argv)
                     percentile(probe.delays(), 0.5), probe.delays().size(), probe.sent());
     }
 
-    if (parser.isSet("verify") && !reportVerifying(window, parser.value("verify"), parser.value("verify-data"),
-                                                   parser.value("verify-key"), parser.value("verify-rounds").toInt()))
+    if (parser.isSet("verify")
+        && !reportVerifying(window, parser.value("verify"), parser.value("verify-data"), parser.value("verify-key"),
+                            parser.value("verify-rounds").toInt()))
         return 1;
 
     const auto [oursMin, oursMax] = std::minmax_element(ours.begin(), ours.end());

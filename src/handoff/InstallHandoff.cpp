@@ -65,7 +65,8 @@ bool IsDownloadedUpdate(const QString& program)
     const ProgramState& state = programState();
     return SameFile(program, ReadIni(state.strAppPath + state.strSettingsFile, QStringLiteral("Patchwell"),
                                      QStringLiteral("PATH1")))
-           || SameFile(program, ReadIni(descriptor::KeptPath(programState().strDataPath), descriptor::kSection, descriptor::kPath));
+           || SameFile(program, ReadIni(descriptor::KeptPath(programState().strDataPath), descriptor::kSection,
+                                        descriptor::kPath));
 }
 
 } // namespace
@@ -228,12 +229,11 @@ bool InstallHandoff::IsGenuine(HandoffProgram program)
         return true;
     // Against what the vendor vouched for, read off the window's thread while
     // the window stays alive; a close meanwhile gives the check up.
-    const SignatureCheck check =
-        CheckWaitingUpdate(file, WaitingUpdateRecord::For(file, programState().strDataPath), trust.updatePublicKey,
-                           [this] {
-                               QCoreApplication::processEvents();
-                               return !Closing();
-                           });
+    const SignatureCheck check = CheckWaitingUpdate(file, WaitingUpdateRecord::For(file, programState().strDataPath),
+                                                    trust.updatePublicKey, [this] {
+                                                        QCoreApplication::processEvents();
+                                                        return !Closing();
+                                                    });
     if (check)
         return true;
     if (Closing())

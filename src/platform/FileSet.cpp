@@ -297,7 +297,8 @@ bool CompleteInterruptedChange(const fs::path& journal)
     struct stat info {};
     if (::lstat(journal.c_str(), &info) != 0)
         return true;
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || static_cast<std::size_t>(info.st_size) > kMaxJournalSize)
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || static_cast<std::size_t>(info.st_size) > kMaxJournalSize)
         return true; // not a journal of ours
     std::string text;
     if (!readWholeFile(journal, text, kMaxJournalSize))

@@ -37,8 +37,8 @@ bool claim(int fd, const std::filesystem::path& name);
 
 /// Removes, in the folder of `target`, the temporaries of `target` that no live
 /// writer holds, and the hidden downloads that earlier versions of the program
-/// left beside it (".a.ini.download-" and six letters or digits). Files of any other name, and anything but an ordinary file
-/// (a link, a pipe, a folder), are left alone.
+/// left beside it (".a.ini.download-" and six letters or digits). Files of any other name, and anything but an ordinary
+/// file (a link, a pipe, a folder), are left alone.
 void removeAbandoned(const std::filesystem::path& target);
 
 } // namespace patchwell::staged

@@ -1,9 +1,9 @@
 #include "settings/modINI.h"
 
-#include "platform/MessageBox.h"
-#include "settings/DataFolder.h"
 #include "platform/FolderBounds.h"
+#include "platform/MessageBox.h"
 #include "platform/NativePath.h"
+#include "settings/DataFolder.h"
 #include "settings/IniProfile.h"
 #include "settings/IniText.h"
 #include "settings/Latin1.h"

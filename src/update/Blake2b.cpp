@@ -113,7 +113,8 @@ Result<FileDigest> DigestOfFile(const QString& path, const std::atomic<bool>* st
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         const int error = errno;
         ::close(fd);
-        return Read::Failed(S_ISREG(status.st_mode) ? SystemReason(error) : QStringLiteral("it is not an ordinary file"));
+        return Read::Failed(S_ISREG(status.st_mode) ? SystemReason(error)
+                                                    : QStringLiteral("it is not an ordinary file"));
     }
     Blake2bHasher hasher;
     FileDigest read;

@@ -59,8 +59,8 @@ DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const Q
     std::string reason;
     const std::unique_ptr<StagedFile> local = StagedFile::Create(NativePath(strNewFile), reason);
     if (!local) {
-        return failedLocally({},
-                             QStringLiteral("the download cannot be saved as %1: %2").arg(strNewFile, fromFileSystem(reason)));
+        return failedLocally(
+            {}, QStringLiteral("the download cannot be saved as %1: %2").arg(strNewFile, fromFileSystem(reason)));
     }
 
     StagedFileSink sink(*local, limit);
@@ -72,7 +72,8 @@ DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const Q
     }
     if (result.outcome == DownloadOutcome::LocalFailed) {
         local->Discard();
-        return failedLocally(result, QStringLiteral("the file %1 cannot be written: %2").arg(strNewFile, result.reason));
+        return failedLocally(result,
+                             QStringLiteral("the file %1 cannot be written: %2").arg(strNewFile, result.reason));
     }
     if (!result) {
         local->Discard();

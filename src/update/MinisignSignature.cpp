@@ -6,10 +6,10 @@
 #include <sodium.h>
 
 #include <array>
-#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>

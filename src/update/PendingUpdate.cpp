@@ -92,7 +92,8 @@ Result<std::unique_ptr<PendingUpdate>> PendingUpdate::Create(const QString& targ
     std::string reason;
     std::unique_ptr<StagedFile> file = StagedFile::Create(NativePath(target), reason);
     if (!file)
-        return Created::Failed(QStringLiteral("the download cannot be saved as %1: %2").arg(target, FromFileSystem(reason)));
+        return Created::Failed(
+            QStringLiteral("the download cannot be saved as %1: %2").arg(target, FromFileSystem(reason)));
     std::unique_ptr<PendingUpdate> pending(new PendingUpdate);
     pending->sink_ = std::make_unique<BindingSink>(*file, binding);
     pending->file_ = std::move(file);

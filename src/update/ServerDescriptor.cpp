@@ -39,8 +39,8 @@ Result<UpdateBinding> ReadUpdateBinding(const UpdateDescriptor& descriptor)
     UpdateBinding binding;
     binding.size = isNumber && size.size() <= 18 ? size.toLongLong() : -1;
     if (binding.size < 0)
-        return Result<UpdateBinding>::Failed(QStringLiteral("the update information gives no length for it (%1)")
-                                                 .arg(descriptor::kUpdateSize));
+        return Result<UpdateBinding>::Failed(
+            QStringLiteral("the update information gives no length for it (%1)").arg(descriptor::kUpdateSize));
     const std::optional<Blake2bDigest> digest = ParseBlake2bText(descriptor.updateBlake2b);
     if (!digest)
         return Result<UpdateBinding>::Failed(

@@ -27,7 +27,7 @@ QString UnreadableDescriptorReason(const QByteArray& bytes);
 
 /// The update file that a signed descriptor vouches for.
 struct UpdateBinding {
-    std::int64_t size = 0; ///< `UpdateSize`
+    std::int64_t size = 0;  ///< `UpdateSize`
     Blake2bDigest digest{}; ///< `UpdateBlake2b`
 };
 

@@ -8,13 +8,13 @@
 /// What the update run does once it has the server's descriptor.
 namespace patchwell {
 
-/// The four answers to "what does the server offer?".
+/// The answers to "what does the server offer?".
 enum class UpdateChoice {
-    NothingNewer, ///< the user has the server's version, and its file is there
-    Newer,        ///< a newer version within the same major version: download it
-    FileMissing,  ///< nothing newer, but the last downloaded file is gone: download it again
-    NewMajor,     ///< a new major version: it is bought, not downloaded; show the upgrade notice
-    Expired,      ///< the server's update information has expired: nothing is done
+    NothingNewer,      ///< the user has the server's version, and its file is there
+    Newer,             ///< a newer version within the same major version: download it
+    FileMissing,       ///< nothing newer, but the last downloaded file is gone: download it again
+    NewMajor,          ///< a new major version: it is bought, not downloaded; show the upgrade notice
+    Expired,           ///< the server's update information has expired: nothing is done
     OlderThanAccepted, ///< the server offers less than was already accepted: nothing is done
 };
 

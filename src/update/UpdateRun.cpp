@@ -263,9 +263,8 @@ UpdateRunEnd UpdateRun::SendFiles(const QString& vName, FtpConnection* hConnect)
     return end_;
 }
 
-std::optional<std::optional<QByteArray>> UpdateRun::FetchSignatureOf(const Pass& pass, const QString& name,
-                                                                     FtpConnection* hConnect,
-                                                                     UpdateRunEnd::Kind tooLong)
+std::optional<std::optional<QByteArray>>
+UpdateRun::FetchSignatureOf(const Pass& pass, const QString& name, FtpConnection* hConnect, UpdateRunEnd::Kind tooLong)
 {
     QuietWatch watch(view_);
     QByteArray signature;
@@ -458,8 +457,7 @@ UpdateRun::Next UpdateRun::FetchUpdate(Pass& pass, FtpConnection* hConnect)
     return KeepUpdate(pass, std::move(pending), hConnect);
 }
 
-UpdateRun::Next UpdateRun::KeepUpdate(const Pass& pass, std::unique_ptr<PendingUpdate> pending,
-                                      FtpConnection* hConnect)
+UpdateRun::Next UpdateRun::KeepUpdate(const Pass& pass, std::unique_ptr<PendingUpdate> pending, FtpConnection* hConnect)
 {
     std::optional<QByteArray> updateSignature;
     if (Signed()) {

@@ -61,9 +61,9 @@ Result<QByteArray> ReadVouchedDescriptor(const WaitingUpdateRecord& record, cons
     if (const FileReadResult read = readWholeFile(NativePath(record.signedDescriptor), text, kMaxDescriptorSize);
         !read) {
         return Read::Failed(QStringLiteral("the update information kept with it, %1, cannot be read: %2")
-                                .arg(record.signedDescriptor,
-                                     read.missing ? QStringLiteral("it is missing")
-                                                  : QString::fromLocal8Bit(read.reason.c_str())));
+                                .arg(record.signedDescriptor, read.missing
+                                                                  ? QStringLiteral("it is missing")
+                                                                  : QString::fromLocal8Bit(read.reason.c_str())));
     }
     const QByteArray bytes = QByteArray::fromStdString(text);
     const Result<QByteArray> signature = ReadSignatureFile(record.descriptorSignature);

@@ -26,8 +26,7 @@ inline QString B2sum(const QString& file)
 
 /// The text of a descriptor of `version` that vouches for the update file
 /// `update` (its UpdateSize and UpdateBlake2b), with `extra` lines after them.
-inline std::string VouchingDescriptor(const std::string& version, const QString& update,
-                                      const std::string& extra = {})
+inline std::string VouchingDescriptor(const std::string& version, const QString& update, const std::string& extra = {})
 {
     return "[Version]\r\nVersion=" + version + "\r\nUpdateSize=" + std::to_string(QFileInfo(update).size())
            + "\r\nUpdateBlake2b=" + B2sum(update).toStdString() + "\r\n" + extra;

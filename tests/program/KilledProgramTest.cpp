@@ -36,11 +36,11 @@ protected:
     void SetUp() override
     {
         QDir top(folder.path());
-        ASSERT_TRUE(top.mkpath("Windows/msagent/chars") && top.mkpath("Quorvane/Data/Update")
-                    && top.mkpath("Patchwell") && top.mkpath("Server/Updates"));
+        ASSERT_TRUE(top.mkpath("Windows/msagent/chars") && top.mkpath("Quorvane/Data/Update") && top.mkpath("Patchwell")
+                    && top.mkpath("Server/Updates"));
         folder.write("Windows/win.ini", "[Quorvane]\nProgramPath=" + folder.file("Quorvane").toStdString() + "\n");
-        folder.write("Quorvane/Client.ini", "[Registration]\nParentDataPath=" + data("").chopped(1).toStdString()
-                                                + "\nVersionNumber=3.25\n");
+        folder.write("Quorvane/Client.ini",
+                     "[Registration]\nParentDataPath=" + data("").chopped(1).toStdString() + "\nVersionNumber=3.25\n");
         ASSERT_TRUE(QFile::copy(PATCHWELL_CHARACTER_FILE, folder.file("Windows/msagent/chars/Merlin.acs")));
         ASSERT_TRUE(QFile::copy(PATCHWELL_BIN_DIR "/patchwell", folder.file("Patchwell/patchwell")));
         ASSERT_TRUE(QFile::setPermissions(folder.file("Patchwell/patchwell"),
@@ -53,10 +53,10 @@ protected:
         ASSERT_TRUE(vendor.sign(folder.file("Server/Version.ini")));
         server = std::make_unique<FtpServer>(folder.file("Server"));
 
-        const std::string settings = "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=0\nHOST="
-                                     + server->host().toStdString() + "\nUSER=quorvane\nPASS="
-                                     + ScrambleText("s3cret pass").toStdString()
-                                     + "\nFILES1=Updates/setup.sh\nPATH1=~~/Update/setup.sh\nEXECUTE=0\n";
+        const std::string settings =
+            "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=0\nHOST=" + server->host().toStdString()
+            + "\nUSER=quorvane\nPASS=" + ScrambleText("s3cret pass").toStdString()
+            + "\nFILES1=Updates/setup.sh\nPATH1=~~/Update/setup.sh\nEXECUTE=0\n";
         folder.write("Patchwell/PatchwellDefaults.ini",
                      settings + "UpdatePublicKey=" + vendor.publicKey().toStdString() + "\n");
         folder.write("Patchwell/Patchwell.ini", settings);

@@ -2,9 +2,9 @@
 // descriptor vouches for are counted and hashed as they arrive, and the whole
 // set (the update, its signature, the descriptor kept as signed, the kept
 // descriptor) changes as one or not at all.
+#include "update/KeptSet.h"
 #include "platform/NativePath.h"
 #include "platform/StagedFile.h"
-#include "update/KeptSet.h"
 #include "update/PendingUpdate.h"
 
 #include "common/TempFolder.h"
@@ -47,7 +47,8 @@ protected:
     std::unique_ptr<PendingUpdate> download(const std::string& bytes, const std::optional<UpdateBinding>& binding,
                                             Result<void>* written = nullptr)
     {
-        Result<std::unique_ptr<PendingUpdate>> created = PendingUpdate::Create(folder.file("Update/setup.run"), binding);
+        Result<std::unique_ptr<PendingUpdate>> created =
+            PendingUpdate::Create(folder.file("Update/setup.run"), binding);
         EXPECT_TRUE(created) << created.reason();
         if (!created)
             return nullptr;
@@ -143,8 +144,7 @@ TEST_F(KeptSetTest, ASetThatCannotChangeWhollyIsRefusedBeforeAnythingChanges)
         std::function<void()> undo;
         const char* reason;
     } cases[] = {
-        {"a read-only kept descriptor",
-         [&] { QFile::setPermissions(folder.file("Version.ini"), QFile::ReadOwner); },
+        {"a read-only kept descriptor", [&] { QFile::setPermissions(folder.file("Version.ini"), QFile::ReadOwner); },
          [&] { QFile::setPermissions(folder.file("Version.ini"), QFile::ReadOwner | QFile::WriteOwner); },
          "is read-only"},
         {"a folder in the kept descriptor's place",

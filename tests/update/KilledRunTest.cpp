@@ -56,16 +56,19 @@ protected:
         server = std::make_unique<FtpServer>(root.file("Server"));
 
         // 3.28 waits to be installed, kept by an earlier run.
-        root.write("App/PatchwellDefaults.ini", "[Patchwell]\nUpdatePublicKey=" + vendor.publicKey().toStdString() + "\n");
-        root.write("App/Patchwell.ini", "[Patchwell]\nFILES1=Updates/setup.run\nPATH1=" + data("Update/setup.run").toStdString()
-                                            + "\n");
+        root.write("App/PatchwellDefaults.ini",
+                   "[Patchwell]\nUpdatePublicKey=" + vendor.publicKey().toStdString() + "\n");
+        root.write("App/Patchwell.ini",
+                   "[Patchwell]\nFILES1=Updates/setup.run\nPATH1=" + data("Update/setup.run").toStdString() + "\n");
         root.write("App/PatchwellAccepted.ini", "[Accepted]\nVersion=3.28\n");
         root.write("Data/Update/setup.run", kEarlierUpdate);
-        QFile::setPermissions(root.file("Data/Update/setup.run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(root.file("Data/Update/setup.run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_TRUE(vendor.sign(data("Update/setup.run")));
         root.write("Data/Version.signed.ini", VouchingDescriptor("3.28", data("Update/setup.run")));
         ASSERT_TRUE(vendor.sign(data("Version.signed.ini")));
-        root.write("Data/Version.ini", "[Version]\nVersion=3.28\nPATH=" + data("Update/setup.run").toStdString() + "\n");
+        root.write("Data/Version.ini",
+                   "[Version]\nVersion=3.28\nPATH=" + data("Update/setup.run").toStdString() + "\n");
         earlier = everything();
     }
 
@@ -90,15 +93,16 @@ protected:
     Files keptSet() const
     {
         Files set;
-        for (const char* file : {"Data/Update/setup.run", "Data/Update/setup.run.minisig", "Data/Version.ini",
-                                 "Data/Version.signed.ini", "Data/Version.signed.ini.minisig",
-                                 "App/PatchwellAccepted.ini"}) {
+        for (const char* file :
+             {"Data/Update/setup.run", "Data/Update/setup.run.minisig", "Data/Version.ini", "Data/Version.signed.ini",
+              "Data/Version.signed.ini.minisig", "App/PatchwellAccepted.ini"}) {
             const QString path = root.file(file);
-            set[file] = Content{root.read(file), QFileInfo::exists(path) ? QFileInfo(path).permissions()
-                                                                         : QFileDevice::Permissions()};
+            set[file] = Content{root.read(file),
+                                QFileInfo::exists(path) ? QFileInfo(path).permissions() : QFileDevice::Permissions()};
         }
-        set["Data/Version.ini"].bytes =
-            QString::fromStdString(set["Data/Version.ini"].bytes).remove(QRegularExpression("LastChecked=[^\r\n]*\r?\n")).toStdString();
+        set["Data/Version.ini"].bytes = QString::fromStdString(set["Data/Version.ini"].bytes)
+                                            .remove(QRegularExpression("LastChecked=[^\r\n]*\r?\n"))
+                                            .toStdString();
         return set;
     }
 
@@ -171,8 +175,8 @@ protected:
     bool waitingUpdateVerified() const
     {
         const QString update = data("Update/setup.run");
-        return CheckWaitingUpdate(update, WaitingUpdateRecord::For(update, root.file("Data") + "/"),
-                                  vendor.publicKey(), {})
+        return CheckWaitingUpdate(update, WaitingUpdateRecord::For(update, root.file("Data") + "/"), vendor.publicKey(),
+                                  {})
             .genuine;
     }
 
@@ -215,8 +219,8 @@ TEST_F(KilledRunTest, AKillBeforeAnyChangeOfARunLeavesTheWholeEarlierSetOrTheWho
         QStringList names;
         for (const auto& [name, content] : everything())
             names << name;
-        QStringList expected{"App/Patchwell.ini",     "App/PatchwellAccepted.ini",       "App/PatchwellDefaults.ini",
-                             "Data/Update/setup.run", "Data/Update/setup.run.minisig",   "Data/Version.ini",
+        QStringList expected{"App/Patchwell.ini",       "App/PatchwellAccepted.ini",      "App/PatchwellDefaults.ini",
+                             "Data/Update/setup.run",   "Data/Update/setup.run.minisig",  "Data/Version.ini",
                              "Data/Version.signed.ini", "Data/Version.signed.ini.minisig"};
         if (!old)
             expected << "Data/Version2.ini"; // found nothing newer: its fetched copy stays
@@ -234,7 +238,8 @@ TEST_F(KilledRunTest, ARenameRefusedAfterTheChangeBeganIsToldAsItIsAndFinishedAt
     const Files newSet = keptSet();
     // The last rename: the fetched descriptor into the kept one's place.
     const QString kept = data("Version.ini");
-    const qsizetype last = steps.lastIndexOf(QRegularExpression("^\\d+ rename " + QRegularExpression::escape(kept) + "$"));
+    const qsizetype last =
+        steps.lastIndexOf(QRegularExpression("^\\d+ rename " + QRegularExpression::escape(kept) + "$"));
     ASSERT_GE(last, 0) << steps.join('\n').toStdString();
     ASSERT_NO_FATAL_FAILURE(restore(earlier));
 

@@ -125,8 +125,8 @@ TEST_F(MinisignSignatureTest, DigestsAreTheOnesThatB2sumPrints)
         EXPECT_EQ(ParseBlake2bText("  " + B2sum(path).toUpper() + "\r"), read->digest);
     }
     EXPECT_EQ(Blake2bText(Blake2bOf(kUpdate)), B2sum(update));
-    for (const QString& text : {QString(), B2sum(update).chopped(1), B2sum(update) + "0",
-                                "g" + B2sum(update).mid(1), B2sum(update).left(64) + " " + B2sum(update).mid(65)}) {
+    for (const QString& text : {QString(), B2sum(update).chopped(1), B2sum(update) + "0", "g" + B2sum(update).mid(1),
+                                B2sum(update).left(64) + " " + B2sum(update).mid(65)}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_FALSE(ParseBlake2bText(text));
     }

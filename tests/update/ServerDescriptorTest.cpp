@@ -1,8 +1,8 @@
 // What the update run asks of the descriptor a server sends before it uses it:
 // text with a version number, and, when signed, a length and digest for the
 // update and an expiry date that can be read.
-#include "update/OffThread.h"
 #include "update/ServerDescriptor.h"
+#include "update/OffThread.h"
 
 #include <gtest/gtest.h>
 

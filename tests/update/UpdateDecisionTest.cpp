@@ -30,20 +30,19 @@ TEST_P(Decisions, FollowTheVersionsReadAsNumbers)
 
 INSTANTIATE_TEST_SUITE_P(
     UpdateDecision, Decisions,
-    ::testing::Values(
-        DecisionCase{"SameVersion", "3.95", "3.95", false, UpdateChoice::NothingNewer},
-        DecisionCase{"OlderOnTheServer", "3.95", "3.90", false, UpdateChoice::NothingNewer},
-        DecisionCase{"NewerWithinTheMajorVersion", "3.25", "3.30", false, UpdateChoice::Newer},
-        // 3.10 reads as 3.1: numbers, not version components, are compared.
-        DecisionCase{"NumbersNotComponents", "3.10", "3.9", false, UpdateChoice::Newer},
-        DecisionCase{"NewMajorVersion", "3.95", "4.0", false, UpdateChoice::NewMajor},
-        DecisionCase{"NewMajorWhileTheFileIsMissing", "3.95", "4.0", true, UpdateChoice::NewMajor},
-        DecisionCase{"SameVersionButTheFileIsGone", "3.95", "3.95", true, UpdateChoice::FileMissing},
-        DecisionCase{"OlderOnTheServerAndTheFileIsGone", "3.95", "3.90", true, UpdateChoice::FileMissing},
-        DecisionCase{"NoVersionOnTheServerReadsAsZero", "3.25", "", false, UpdateChoice::NothingNewer},
-        DecisionCase{"ALetterFirstReadsAsZero", "3.25", "v4.0", false, UpdateChoice::NothingNewer},
-        DecisionCase{"TextAfterTheNumberIsIgnored", "3.25", "3.5b", false, UpdateChoice::Newer},
-        DecisionCase{"NothingInstalledYet", "", "3.30", false, UpdateChoice::NewMajor}),
+    ::testing::Values(DecisionCase{"SameVersion", "3.95", "3.95", false, UpdateChoice::NothingNewer},
+                      DecisionCase{"OlderOnTheServer", "3.95", "3.90", false, UpdateChoice::NothingNewer},
+                      DecisionCase{"NewerWithinTheMajorVersion", "3.25", "3.30", false, UpdateChoice::Newer},
+                      // 3.10 reads as 3.1: numbers, not version components, are compared.
+                      DecisionCase{"NumbersNotComponents", "3.10", "3.9", false, UpdateChoice::Newer},
+                      DecisionCase{"NewMajorVersion", "3.95", "4.0", false, UpdateChoice::NewMajor},
+                      DecisionCase{"NewMajorWhileTheFileIsMissing", "3.95", "4.0", true, UpdateChoice::NewMajor},
+                      DecisionCase{"SameVersionButTheFileIsGone", "3.95", "3.95", true, UpdateChoice::FileMissing},
+                      DecisionCase{"OlderOnTheServerAndTheFileIsGone", "3.95", "3.90", true, UpdateChoice::FileMissing},
+                      DecisionCase{"NoVersionOnTheServerReadsAsZero", "3.25", "", false, UpdateChoice::NothingNewer},
+                      DecisionCase{"ALetterFirstReadsAsZero", "3.25", "v4.0", false, UpdateChoice::NothingNewer},
+                      DecisionCase{"TextAfterTheNumberIsIgnored", "3.25", "3.5b", false, UpdateChoice::Newer},
+                      DecisionCase{"NothingInstalledYet", "", "3.30", false, UpdateChoice::NewMajor}),
     [](const auto& param) { return std::string(param.param.name); });
 
 /// With the vendor's key: the descriptor's expiry, the version accepted before
@@ -90,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignedCase{"NewerThanAccepted", "3.28", "3.31", "3.30", "", false, UpdateChoice::Newer},
         SignedCase{"AKeptVersionAboveTheAcceptedOne", "3.32", "3.31", "3.30", "", false, UpdateChoice::NothingNewer},
         SignedCase{"NewMajorAboveTheAcceptedOne", "3.95", "4.0", "3.95", "", false, UpdateChoice::NewMajor},
-        SignedCase{"AnUnverifiedKeptUpdateIsFetchedAgain", "3.30", "3.30", "3.30", "", true,
-                   UpdateChoice::FileMissing},
+        SignedCase{"AnUnverifiedKeptUpdateIsFetchedAgain", "3.30", "3.30", "3.30", "", true, UpdateChoice::FileMissing},
         SignedCase{"ExpiryComesFirst", "3.25", "3.26", "3.30", "2026-03-01", false, UpdateChoice::Expired}),
     [](const auto& param) { return std::string(param.param.name); });
 

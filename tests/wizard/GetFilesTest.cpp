@@ -276,8 +276,7 @@ TEST_F(GetFilesTest, AFileMissingOnTheServerSavesNothing)
     EXPECT_TRUE(local.entries().isEmpty());
 
     // Without a connection at all, the same.
-    const DownloadResult unconnected =
-        GetFiles(nullptr, "Update.exe", local.file("Update.exe"), 1000, 1, *watch);
+    const DownloadResult unconnected = GetFiles(nullptr, "Update.exe", local.file("Update.exe"), 1000, 1, *watch);
     EXPECT_EQ(unconnected.outcome, DownloadOutcome::RemoteFailed);
     EXPECT_EQ(unconnected.reason, "the connection to the server cannot start a transfer");
     EXPECT_TRUE(local.entries().isEmpty());
@@ -292,16 +291,15 @@ TEST_F(GetFilesTest, ALocalFileThatCannotBeCreatedIsALocalFailureAndNothingIsFet
     MessageBoxes boxes;
 
     const QString missingFolder = local.file("Updates/Update.exe");
-    const DownloadResult noFolder =
-        GetFiles(session.hConnect.get(), "Update.exe", missingFolder, 5000, 1, *watch);
+    const DownloadResult noFolder = GetFiles(session.hConnect.get(), "Update.exe", missingFolder, 5000, 1, *watch);
     EXPECT_EQ(noFolder.outcome, DownloadOutcome::LocalFailed);
     EXPECT_EQ(noFolder.reason, "the download cannot be saved as " + missingFolder + ": the folder "
                                    + local.file("Updates") + " does not exist");
 
     ASSERT_TRUE(QDir(local.path()).mkdir("ReadOnly"));
     ASSERT_EQ(::chmod(local.file("ReadOnly").toLocal8Bit().constData(), 0555), 0);
-    const DownloadResult readOnlyFolder = GetFiles(
-        session.hConnect.get(), "Update.exe", local.file("ReadOnly/Update.exe"), 5000, 1, *watch);
+    const DownloadResult readOnlyFolder =
+        GetFiles(session.hConnect.get(), "Update.exe", local.file("ReadOnly/Update.exe"), 5000, 1, *watch);
     EXPECT_EQ(readOnlyFolder.outcome, DownloadOutcome::LocalFailed);
     EXPECT_TRUE(readOnlyFolder.reason.endsWith("is read-only")) << readOnlyFolder.reason.toStdString();
     EXPECT_EQ(QDir(local.file("ReadOnly")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),

@@ -145,8 +145,9 @@ TEST_F(SignedUpdateTest, AGenuineUpdateIsKeptWithItsSetAndWaitsToBeInstalled)
     EXPECT_TRUE(CheckSignatureFile(update, update + ".minisig", key()).genuine);
     EXPECT_EQ(QDir(install.folder.file(data(""))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"Update", "Version.ini", "Version.signed.ini", "Version.signed.ini.minisig"}));
-    EXPECT_EQ(QDir(install.folder.file(data("Update"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({"setup.run", "setup.run.minisig"}));
+    EXPECT_EQ(
+        QDir(install.folder.file(data("Update"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({"setup.run", "setup.run.minisig"}));
 }
 
 TEST_F(SignedUpdateTest, WhatTheVendorDidNotVouchForEndsTheRunWithItsReasonAndChangesNothing)
@@ -352,10 +353,10 @@ TEST_F(SignedUpdateTest, AFileOfTheSetBehindALinkThatLeadsOutOfTheDataFolderStop
     EXPECT_EQ(label("lblInfo")->text(),
               "Patchwell could not save UPDATES/SETUP.RUN on this computer.  Nothing was changed.");
     ASSERT_EQ(install.boxes.size(), 1u);
-    EXPECT_EQ(install.boxes[0].prompt, "Patchwell could not save UPDATES/SETUP.RUN: "
-                                           + install.folder.file(data("Update/setup.run.minisig"))
-                                           + " is a link, or lies behind one, that leads outside the folder "
-                                           + install.folder.file(data("")).chopped(1) + ".");
+    EXPECT_EQ(install.boxes[0].prompt,
+              "Patchwell could not save UPDATES/SETUP.RUN: " + install.folder.file(data("Update/setup.run.minisig"))
+                  + " is a link, or lies behind one, that leads outside the folder "
+                  + install.folder.file(data("")).chopped(1) + ".");
     EXPECT_EQ(outside.read("victim"), "not Patchwell's");
     EXPECT_EQ(install.readText(data("Update/setup.run")), kEarlierUpdate);
     EXPECT_EQ(install.readText(data("Version.ini")), kEarlierDescriptor);
@@ -379,8 +380,8 @@ TEST_F(SignedUpdateTest, AServerThatTricklesIsLeftWithItsReasonAfterAMinute)
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return button("cmdNext")->text() == "Finish" && button("cmdNext")->isEnabled(); },
-                          120000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return button("cmdNext")->text() == "Finish" && button("cmdNext")->isEnabled(); }, 120000));
     EXPECT_GE(clock.elapsed(), 55000);
     expectNothingChanged("The download of UPDATES/SETUP.RUN failed: the server sent fewer than 128 bytes a second "
                          "for 60 seconds (");

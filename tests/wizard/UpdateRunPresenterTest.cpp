@@ -1,11 +1,11 @@
 // What the main window shows at the end of an update run, for every way a run
 // ends: the page's labels, the buttons it leaves, and the boxes it shows.
+#include "wizard/UpdateRunPresenter.h"
 #include "settings/ProgramState.h"
 #include "update/UpdateRunEnd.h"
 #include "wizard/RunState.h"
 #include "wizard/TransferFrame.h"
 #include "wizard/TransferProgress.h"
-#include "wizard/UpdateRunPresenter.h"
 
 #include "common/CaseName.h"
 #include "common/MessageBoxes.h"
@@ -25,9 +25,9 @@ using Kind = UpdateRunEnd::Kind;
 struct EndCase {
     const char* name;
     UpdateRunEnd end;
-    const char* info;   ///< lblInfo afterwards ("(as before)" when untouched)
+    const char* info;    ///< lblInfo afterwards ("(as before)" when untouched)
     const char* endText; ///< lblEnd afterwards
-    const char* box;    ///< the box shown, or nullptr
+    const char* box;     ///< the box shown, or nullptr
     bool ready;
 };
 
@@ -184,11 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "not match the file.  Nothing was changed.",
                 kNotDownloaded, nullptr, false},
         EndCase{"ShortPathNotRecorded", withPaths(endOf(Kind::ShortPathNotRecorded), "/d/Version2.ini"),
-                "Patchwell could not record the download in /d/Version2.ini.  The update was not kept.",
-                kNotDownloaded, nullptr, false},
+                "Patchwell could not record the download in /d/Version2.ini.  The update was not kept.", kNotDownloaded,
+                nullptr, false},
         EndCase{"DescriptorNotKept",
-                withPaths(endOf(Kind::DescriptorNotKept, {}, "Permission denied"), "/d/Version2.ini",
-                          "/d/Version.ini"),
+                withPaths(endOf(Kind::DescriptorNotKept, {}, "Permission denied"), "/d/Version2.ini", "/d/Version.ini"),
                 "Patchwell could not record the downloaded update.  Please try again.", kNotDownloaded,
                 "Patchwell could not keep the update's description /d/Version2.ini as /d/Version.ini: Permission "
                 "denied.",

@@ -392,7 +392,13 @@ TEST_F(UpdateRunTest, AnUnreadableDescriptorEndsTheRunRecordsNoCheckAndLeavesThe
         std::function<void()> serveIt;
         const char* reason;
     } cases[] = {
-        {"binary", [&] { serve("Version.ini", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0", 12) + "[Version]\nVersion=3.30\n"); },
+        {"binary",
+         [&] {
+             serve("Version.ini", std::string("\x7f"
+                                              "ELF\x02\x01\x01\0\0\0\0",
+                                              12)
+                                      + "[Version]\nVersion=3.30\n");
+         },
          "it is not a text file"},
         {"empty", [&] { serve("Version.ini", ""); }, "it is empty"},
         {"no number where the version stands", [&] { serve("Version.ini", "[Version]\nVersion=v3.30\n"); },
@@ -406,9 +412,7 @@ TEST_F(UpdateRunTest, AnUnreadableDescriptorEndsTheRunRecordsNoCheckAndLeavesThe
          },
          "it is larger than 65536 bytes"},
         {"just under 16 MiB",
-         [&] {
-             serve("Version.ini", "[Version]\nVersion=3.30\n" + std::string(16 * 1024 * 1024 - 100, ';') + "\n");
-         },
+         [&] { serve("Version.ini", "[Version]\nVersion=3.30\n" + std::string(16 * 1024 * 1024 - 100, ';') + "\n"); },
          "it is larger than 65536 bytes"},
     };
     for (const auto& c : cases) {
@@ -434,8 +438,10 @@ TEST_F(UpdateRunTest, AnUnreadableDescriptorEndsTheRunRecordsNoCheckAndLeavesThe
         EXPECT_EQ(install.readText(data("Update/setup.run")), "the earlier update");
         if (QFileInfo(serverRoot.file("Version.ini")).size() >= large) {
             // The download stopped at the limit: the server sent a few of its buffers' worth, not the file.
-            ASSERT_TRUE(server->waitForEvent("incomplete Version.ini ", 10000)) << server->seen().join('\n').toStdString();
-            EXPECT_LT(server->seen().last().section(' ', 2).toLongLong(), large / 4) << server->seen().last().toStdString();
+            ASSERT_TRUE(server->waitForEvent("incomplete Version.ini ", 10000))
+                << server->seen().join('\n').toStdString();
+            EXPECT_LT(server->seen().last().section(' ', 2).toLongLong(), large / 4)
+                << server->seen().last().toStdString();
         }
         form.reset();
         server.reset();
@@ -507,8 +513,9 @@ TEST_F(UpdateRunTest, AReadOnlyKeptDescriptorIsNotReplacedAndNothingElseChanges)
                                            + ": the file " + keptPath + " is read-only.");
     EXPECT_EQ(install.readText(data("Version.ini")), kept);
     EXPECT_EQ(install.readText(data("Update/setup.run")), "the earlier update");
-    EXPECT_EQ(QDir(install.folder.file(data("Update"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({"setup.run"}));
+    EXPECT_EQ(
+        QDir(install.folder.file(data("Update"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({"setup.run"}));
     EXPECT_FALSE(form->runState().blnUpdateReady);
     QFile::setPermissions(keptPath, QFile::ReadOwner | QFile::WriteOwner);
 }
