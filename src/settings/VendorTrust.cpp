@@ -8,12 +8,26 @@
 
 namespace patchwell {
 
-QString DefaultsFilePath()
+namespace {
+
+/// The file that the installation names, or "".
+QString NamedFile()
 {
     const QString named = qEnvironmentVariable(kVendorDefaultsVariable);
-    if (!named.isEmpty() && QFileInfo(named).isAbsolute())
-        return QDir::cleanPath(named);
-    return programState().strAppPath + QStringLiteral("/PatchwellDefaults.ini");
+    return !named.isEmpty() && QFileInfo(named).isAbsolute() ? QDir::cleanPath(named) : QString();
+}
+
+} // namespace
+
+QString DefaultsFilePath()
+{
+    const QString named = NamedFile();
+    return !named.isEmpty() ? named : programState().strAppPath + QStringLiteral("/PatchwellDefaults.ini");
+}
+
+bool DefaultsFileNamedByInstallation()
+{
+    return !NamedFile().isEmpty();
 }
 
 QString ReadVendorSetting(QStringView key)

@@ -57,6 +57,10 @@ struct VendorTrust {
 /// The vendor's defaults file (see above).
 QString DefaultsFilePath();
 
+/// Whether the installation names the vendor's file (PATCHWELL_VENDOR_DEFAULTS),
+/// rather than it lying beside the program.
+bool DefaultsFileNamedByInstallation();
+
 /// One key of the vendor's defaults file, trimmed; empty when the file or the
 /// key is missing.
 QString ReadVendorSetting(QStringView key);

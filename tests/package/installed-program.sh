@@ -90,7 +90,7 @@ box=$(wait_for_window "Patchwell  -  PROGRAM FOLDER NOT FOUND  ")
 press "$box" Return
 wait_for_end
 [ "$status" = 1 ] || fail "the program ended with status $status after its not-found box, not 1"
-grep -qxF "Patchwell: Quorvane's program folder is read from the key ProgramPath of section [Quorvane] in $work/no-quorvane/win.ini, and no ProgramPath was found there." \
+grep -qxF "Patchwell: Quorvane's program folder is read from the key ProgramPath of section [Quorvane] in $work/no-quorvane/win.ini, and that file does not exist." \
   "$work/stderr" || fail "standard error does not say where Quorvane was looked for"
 
 # 2. Quorvane installed; the Windows folder in its default place.
