@@ -299,4 +299,103 @@ TEST_F(PublishTool, HostileFilesFailAtOnceAndTheFolderStaysAsItWas)
     EXPECT_TRUE(run.err.contains("the version already published cannot be read")) << run.err.toStdString();
 }
 
+/// A writable FTP server of this test's own (writable_ftp_server.py) on
+/// 127.0.0.1, serving a folder of its own to one user; its event lines say what
+/// arrived and in which order.
+class WritableFtpServer {
+public:
+    explicit WritableFtpServer(const QString& root)
+    {
+        process_.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(PATCHWELL_SOURCE_DIR "/tests/tools/writable_ftp_server.py"), "--root", root,
+                        "--user", "vendor", "--password", kPassword});
+        const std::optional<QString> first = nextLine(10000);
+        port_ = first ? first->toInt() : 0;
+        EXPECT_GT(port_, 0) << "the FTP server did not start: " << process_.readAllStandardError().toStdString();
+    }
+    ~WritableFtpServer()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(2000);
+        }
+    }
+    WritableFtpServer(const WritableFtpServer&) = delete;
+    WritableFtpServer& operator=(const WritableFtpServer&) = delete;
+
+    QString address(const QString& scheme, const QString& folder) const
+    {
+        return QStringLiteral("%1://vendor@127.0.0.1:%2/%3").arg(scheme).arg(port_).arg(folder);
+    }
+
+    /// The event lines that came since the last call (the tool has ended by then).
+    QStringList events()
+    {
+        QStringList lines;
+        while (const std::optional<QString> line = nextLine(200))
+            lines << *line;
+        return lines;
+    }
+
+    static inline const QString kPassword = QStringLiteral("upload s3cret");
+
+private:
+    std::optional<QString> nextLine(int milliseconds)
+    {
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(milliseconds))
+                return std::nullopt;
+        }
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+
+    QProcess process_;
+    int port_ = 0;
+};
+
+TEST_F(PublishTool, UploadsTheNewFilesEachWholeAndTheDescriptorLast)
+{
+    TempFolder remote;
+    WritableFtpServer ftp(remote.path());
+    ASSERT_TRUE(QDir().mkpath(server()));
+    work.write("server/welcome.txt", "kept locally, not uploaded");
+    const QStringList arguments = call("3.30", {"--upload", ftp.address("ftp", "quorvane")});
+    const QMap<QString, QString> password = {{"PATCHWELL_PUBLISH_FTP_PASSWORD", WritableFtpServer::kPassword}};
+
+    // A wrong password: nothing uploaded, and the local folder as it was.
+    const ToolRun refused = Publish(arguments, {}, {{"PATCHWELL_PUBLISH_FTP_PASSWORD", "wrong"}});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("could not be uploaded to ftp://127.0.0.1:")) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("was left as it was")) << refused.err.toStdString();
+    EXPECT_EQ(Contents(server()).keys(), QStringList({"welcome.txt"}));
+    EXPECT_EQ(ftp.events(), QStringList({"login-failed vendor"}));
+
+    // FTP over TLS required, from a server without it: no login, nothing sent in clear.
+    const ToolRun plain = Publish(call("3.30", {"--upload", ftp.address("ftps", "quorvane")}), {}, password);
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_TRUE(ftp.events().isEmpty()) << "the password went to a server without TLS";
+    EXPECT_TRUE(Contents(remote.path()).isEmpty());
+
+    const ToolRun run = Publish(arguments, {}, password);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Each file went up under a temporary name and took its own at once; the descriptor came last.
+    const QStringList events = ftp.events();
+    QStringList arrived;
+    for (const QString& event : events) {
+        if (event.startsWith("renamed "))
+            arrived << event.section(' ', 2);
+    }
+    EXPECT_EQ(arrived,
+              QStringList({"quorvane/Updates/QuorvaneUpdate.run", "quorvane/Updates/QuorvaneUpdate.run.minisig",
+                           "quorvane/Version.ini.minisig", "quorvane/Version.ini"}))
+        << events.join('\n').toStdString();
+    // What the server holds is the published set, byte for byte, without leftovers.
+    QMap<QString, QByteArray> published = Contents(server());
+    published.remove("welcome.txt");
+    EXPECT_EQ(Contents(remote.file("quorvane")), published);
+    EXPECT_TRUE(MinisignVerifies(vendor, remote.file("quorvane/Version.ini")));
+    EXPECT_TRUE(MinisignVerifies(vendor, remote.file("quorvane/Updates/QuorvaneUpdate.run")));
+}
+
 } // namespace
