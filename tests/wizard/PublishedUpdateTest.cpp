@@ -102,8 +102,8 @@ TEST_F(PublishedUpdateTest, AnAlteredUpdateOrUpdateSignatureIsRefusedAndNothingI
             << label("lblInfo")->text().toStdString();
         EXPECT_FALSE(form->runState().blnUpdateReady);
         EXPECT_FALSE(install.exists(data("Update/setup.run")));
-        EXPECT_FALSE(install.exists(data("Version.ini"))
-                     && install.readText(data("Version.ini")).find("3.30") != std::string::npos);
+        EXPECT_NE(ReadIni(install.folder.file(data("Version.ini")), "Version", "Version"), "3.30")
+            << "the descriptor of a refused update is not kept";
         form.reset();
         server.reset();
         install.boxes.clear();
@@ -113,7 +113,8 @@ TEST_F(PublishedUpdateTest, AnAlteredUpdateOrUpdateSignatureIsRefusedAndNothingI
 
 // Patchwell checks the update file's signature today; the descriptor's own
 // signature (Version.ini.minisig) and the length and digest it vouches for are
-// checked once the update run verifies the descriptor. Switch this test on then.
+// checked once the update run verifies the descriptor. Switch this test on then,
+// with the run's own words for the refusal in place of "could not be verified".
 // Until it is, the tool's own test shows that minisign refuses an altered
 // Version.ini against its signature.
 TEST_F(PublishedUpdateTest, DISABLED_AnAlteredDescriptorIsRefusedAndNothingIsKept)
