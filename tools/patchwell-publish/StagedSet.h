@@ -11,10 +11,11 @@
 /// of hard links (a copy where a link is not allowed), so that files the vendor
 /// keeps there stay; the files being published replace their names in it. Then
 /// the two folders are exchanged in one rename (renameat2 with RENAME_EXCHANGE):
-/// the published folder's path never names a half-made set, and a server
-/// configured with that path as its root, even one that resolved it or changed
-/// into it once at its start, serves the new set from then on. The old set is
-/// removed afterwards. A set that is not published is removed with its object.
+/// the published folder's path never names a half-made set and stays a real
+/// folder, so a server configured with that path as its root, even one that
+/// resolved links in it once at its start, serves the new set from its next
+/// login (a link flipped to a new folder would not reach such a server). The
+/// old set is removed afterwards. A set that is not published is removed with its object.
 namespace patchwell::publish {
 
 class StagedSet {
