@@ -21,6 +21,7 @@
 # (this test would replace and purge it).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+PATH=$PATH:/usr/sbin:/sbin # useradd, userdel, runuser
 started=$SECONDS
 step() { echo "two-users: $((SECONDS - started)) s: $*"; }
 source scripts/lib/x11-driving.sh
