@@ -1,9 +1,11 @@
 #include "DownloadPhases.h"
 
 #include "platform/StagedFile.h"
-#include "transfer/FtpHandles.h"
-#include "transfer/TransferProgress.h"
-#include "transfer/modFTP.h"
+#include "ftp/FtpConnection.h"
+#include "ftp/FtpDownload.h"
+#include "ftp/FtpFile.h"
+#include "ftp/FtpSession.h"
+#include "wizard/TransferProgress.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,9 +52,11 @@ struct StageTime {
 std::optional<StageTime> runStage(Stage stage, const QString& host, const QString& user, const QString& password,
                                   const QString& file, const QString& target, TransferProgress& progress)
 {
-    const std::unique_ptr<InternetSession> library = InternetSession::Open();
-    const std::unique_ptr<FtpConnection> connection = library ? library->Connect(host, user, password) : nullptr;
-    const std::optional<FtpFindData> found = connection ? connection->FindFirstFile(file) : std::nullopt;
+    FtpSession session;
+    if (!session.Open(host, user, password))
+        return std::nullopt;
+    FtpConnection* connection = session.hConnect.get();
+    const Result<FtpFindData> found = connection->FindFirstFile(file);
     if (!found)
         return std::nullopt;
     const auto lngFileSize = static_cast<std::int32_t>(found->nFileSizeLow);
@@ -82,9 +86,10 @@ std::optional<StageTime> runStage(Stage stage, const QString& host, const QStrin
             QCoreApplication::processEvents();
             sinceEvents.start();
         }
-        std::uint32_t count = 0;
-        if (!remote->Take(kTransferBlockSize, count))
+        const Result<std::uint32_t> taken = remote->Take(kTransferBlockSize);
+        if (!taken)
             return std::nullopt;
+        const std::uint32_t count = *taken;
         received += count;
         if (stage >= Stage::Progress)
             progress.ProgressBar(

@@ -16,11 +16,12 @@
 #include "DownloadPhases.h"
 #include "InputDelayProbe.h"
 
-#include "settings/ProgramState.h"
-#include "transfer/FtpHandles.h"
-#include "transfer/TransferFrame.h"
-#include "transfer/TransferProgress.h"
-#include "transfer/modFTP.h"
+#include "ftp/FtpSession.h"
+#include "update/GetFiles.h"
+#include "wizard/RunState.h"
+#include "wizard/TransferFrame.h"
+#include "wizard/TransferProgress.h"
+#include "wizard/TransferWatch.h"
 #include "wizard/frmPatchwell.h"
 
 #include <QApplication>
@@ -71,23 +72,22 @@ Run downloadOurs(const QString& host, const QString& user, const QString& passwo
     clock.start();
     const ProcessorTime before = processorTime();
     FtpSession session;
-    session.hInternet = InternetSession::Open();
-    session.hConnect = session.hInternet ? session.hInternet->Connect(host, user, password) : nullptr;
-    if (!session.hConnect)
+    if (!session.Open(host, user, password))
         return {};
-    const std::optional<FtpFindData> found = session.hConnect->FindFirstFile(file);
+    const Result<FtpFindData> found = session.hConnect->FindFirstFile(file);
     if (!found)
         return {};
     const auto size = static_cast<std::int32_t>(found->nFileSizeLow);
-    programState().lngTotalSize = size;
+    progress.lngTotalSize = size;
     progress.ResetProgress();
     frame.setVisible(true);
     progress.Timer().start();
     progress.lngTicks = 0;
-    bool blnDownloading = false;
+    RunState run;
+    TransferWatch watch(progress, run);
     if (probe != nullptr)
         probe->start();
-    const DownloadResult result = GetFiles(session.hConnect.get(), file, target, size, 1, progress, blnDownloading);
+    const DownloadResult result = GetFiles(session.hConnect.get(), file, target, size, 1, watch);
     if (probe != nullptr)
         probe->stop();
     if (!result)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QList>
 #include <QObject>
 #include <QRect>
@@ -38,9 +40,9 @@ public:
     explicit AssistantControl(QObject* parent = nullptr);
     ~AssistantControl() override;
 
-    /// Loads the character `name` from its character file. On failure returns
-    /// false and, when `reason` is given, a sentence that the wizard can show.
-    bool LoadCharacter(const QString& name, const QString& file, QString* reason = nullptr);
+    /// Loads the character `name` from its character file. A failure carries a
+    /// sentence that the wizard can show.
+    Result<void> LoadCharacter(const QString& name, const QString& file);
 
     /// The loaded character of that name (any letter case), or nullptr.
     AssistantCharacter* Character(const QString& name) const;
@@ -49,7 +51,6 @@ public:
     /// them near-instant. The default comes from the environment variable
     /// PATCHWELL_ASSISTANT_PACE (a number; unset means 1).
     static void SetPace(double factor);
-    static double Pace();
 
 private:
     struct Impl;

@@ -19,22 +19,17 @@ AssistantControl::AssistantControl(QObject* parent)
 
 AssistantControl::~AssistantControl() = default;
 
-bool AssistantControl::LoadCharacter(const QString& name, const QString& file, QString* reason)
+Result<void> AssistantControl::LoadCharacter(const QString& name, const QString& file)
 {
-    const auto fail = [reason](const QString& why) {
-        if (reason)
-            *reason = why;
-        return false;
-    };
     if (name.trimmed().isEmpty())
-        return fail(QStringLiteral("The assistant character to load has no name."));
+        return Result<void>::Failed(QStringLiteral("The assistant character to load has no name."));
     if (Character(name))
-        return fail(QStringLiteral("The assistant character \"%1\" is already loaded.").arg(name));
-    auto model = assistant::loadCharacterFile(file, reason);
+        return Result<void>::Failed(QStringLiteral("The assistant character \"%1\" is already loaded.").arg(name));
+    Result<std::shared_ptr<const assistant::CharacterModel>> model = assistant::loadCharacterFile(file);
     if (!model)
-        return false;
-    d->characters.insert(name.toLower(), new AssistantCharacter(std::move(model), this));
-    return true;
+        return Result<void>::Failed(model.reason());
+    d->characters.insert(name.toLower(), new AssistantCharacter(model.take(), this));
+    return Result<void>::Done();
 }
 
 AssistantCharacter* AssistantControl::Character(const QString& name) const
@@ -45,11 +40,6 @@ AssistantCharacter* AssistantControl::Character(const QString& name) const
 void AssistantControl::SetPace(double factor)
 {
     assistant::setPace(factor);
-}
-
-double AssistantControl::Pace()
-{
-    return assistant::pace();
 }
 
 } // namespace patchwell

@@ -102,13 +102,9 @@ QByteArray writeCharacterFile(const QList<CharacterFileEntry>& entries)
     return out;
 }
 
-bool readCharacterFile(const QByteArray& bytes, QList<CharacterFileEntry>* entries, QString* problem)
+Result<QList<CharacterFileEntry>> readCharacterFile(const QByteArray& bytes)
 {
-    const auto fail = [problem](const QString& why) {
-        if (problem)
-            *problem = why;
-        return false;
-    };
+    const auto fail = [](const QString& why) { return Result<QList<CharacterFileEntry>>::Failed(why); };
     const QString truncated = QStringLiteral("damaged: it ends too early");
 
     if (bytes.size() > kCharacterFileMaxSize)
@@ -160,9 +156,7 @@ bool readCharacterFile(const QByteArray& bytes, QList<CharacterFileEntry>* entri
     if (in.remaining() != 0)
         return fail(QStringLiteral("damaged: it has %1 bytes after its last entry").arg(in.remaining()));
 
-    if (entries)
-        *entries = result;
-    return true;
+    return Result<QList<CharacterFileEntry>>::Done(result);
 }
 
 } // namespace patchwell::assistant

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -36,9 +38,9 @@ inline constexpr qint64 kCharacterFileMaxSize = 16 * 1024 * 1024;
 QByteArray writeCharacterFile(const QList<CharacterFileEntry>& entries);
 
 /// Splits a character file into its entries and checks its structure and
-/// checksums. On failure returns false and sets `problem` to a phrase that
-/// completes "The file ... is ..." (e.g. "not an assistant character file").
-bool readCharacterFile(const QByteArray& bytes, QList<CharacterFileEntry>* entries, QString* problem);
+/// checksums. A failure carries a phrase that completes "The file ... is ..."
+/// (e.g. "not an assistant character file").
+Result<QList<CharacterFileEntry>> readCharacterFile(const QByteArray& bytes);
 
 /// CRC-32 as used by zlib and PNG.
 quint32 crc32(const QByteArray& data);

@@ -8,13 +8,10 @@
 
 namespace patchwell::assistant {
 
-std::shared_ptr<const CharacterModel> loadCharacterFile(const QString& file, QString* reason)
+Result<std::shared_ptr<const CharacterModel>> loadCharacterFile(const QString& file)
 {
-    const auto fail = [&](const QString& why) -> std::shared_ptr<const CharacterModel> {
-        if (reason)
-            *reason = why;
-        return nullptr;
-    };
+    using Loaded = Result<std::shared_ptr<const CharacterModel>>;
+    const auto fail = [](const QString& why) { return Loaded::Failed(why); };
     const QString quoted = QStringLiteral("\"") + file + QStringLiteral("\"");
     const QFileInfo info(file);
     if (file.isEmpty() || !info.exists())
@@ -31,13 +28,12 @@ std::shared_ptr<const CharacterModel> loadCharacterFile(const QString& file, QSt
             QStringLiteral("The assistant's character file %1 cannot be read: %2.").arg(quoted, in.errorString()));
     const QByteArray bytes = in.read(kCharacterFileMaxSize + 1);
 
-    QList<CharacterFileEntry> entries;
-    QString problem;
-    if (!readCharacterFile(bytes, &entries, &problem))
-        return fail(QStringLiteral("The assistant's character file %1 is %2.").arg(quoted, problem));
-    auto model = CharacterModel::fromEntries(entries, &problem);
+    const Result<QList<CharacterFileEntry>> entries = readCharacterFile(bytes);
+    if (!entries)
+        return fail(QStringLiteral("The assistant's character file %1 is %2.").arg(quoted, entries.reason()));
+    Loaded model = CharacterModel::fromEntries(*entries);
     if (!model)
-        return fail(QStringLiteral("The assistant's character file %1 is %2.").arg(quoted, problem));
+        return fail(QStringLiteral("The assistant's character file %1 is %2.").arg(quoted, model.reason()));
     return model;
 }
 

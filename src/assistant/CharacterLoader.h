@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QString>
 
 #include <memory>
@@ -8,8 +10,8 @@ namespace patchwell::assistant {
 
 struct CharacterModel;
 
-/// Reads and checks a character file. On failure returns null and sets `reason`
-/// to a sentence for the user that names the file and what is wrong with it.
-std::shared_ptr<const CharacterModel> loadCharacterFile(const QString& file, QString* reason);
+/// Reads and checks a character file. A failure carries a sentence for the user
+/// that names the file and what is wrong with it.
+Result<std::shared_ptr<const CharacterModel>> loadCharacterFile(const QString& file);
 
 } // namespace patchwell::assistant

@@ -259,18 +259,16 @@ int CharacterModel::partIndex(const QString& id) const
     return -1;
 }
 
-std::shared_ptr<const CharacterModel> CharacterModel::fromEntries(const QList<CharacterFileEntry>& entries,
-                                                                  QString* problem)
+Result<std::shared_ptr<const CharacterModel>> CharacterModel::fromEntries(const QList<CharacterFileEntry>& entries)
 {
+    using Built = Result<std::shared_ptr<const CharacterModel>>;
     auto model = std::make_shared<CharacterModel>();
     try {
         Parser(entries, *model).run();
     } catch (const Invalid& e) {
-        if (problem)
-            *problem = e.problem;
-        return nullptr;
+        return Built::Failed(e.problem);
     }
-    return model;
+    return Built::Done(std::move(model));
 }
 
 } // namespace patchwell::assistant

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include "assistant/Animation.h"
 #include "assistant/CharacterFile.h"
 
@@ -80,10 +82,9 @@ struct CharacterModel {
     /// Every part at rest.
     Pose restPose() const { return Pose(parts.size()); }
 
-    /// Builds a character from the entries of its file. On failure returns null
-    /// and sets `problem` to a phrase that completes "The file ... is ...".
-    static std::shared_ptr<const CharacterModel> fromEntries(const QList<CharacterFileEntry>& entries,
-                                                             QString* problem);
+    /// Builds a character from the entries of its file. A failure carries a
+    /// phrase that completes "The file ... is ...".
+    static Result<std::shared_ptr<const CharacterModel>> fromEntries(const QList<CharacterFileEntry>& entries);
 };
 
 } // namespace patchwell::assistant

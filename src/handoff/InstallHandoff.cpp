@@ -12,9 +12,9 @@
 #include "settings/ProgramState.h"
 #include "settings/VendorTrust.h"
 #include "settings/modINI.h"
-#include "transfer/MinisignSignature.h"
-#include "transfer/PendingUpdate.h"
-#include "transfer/UpdateDescriptor.h"
+#include "update/MinisignSignature.h"
+#include "update/PendingUpdate.h"
+#include "update/UpdateDescriptor.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -65,7 +65,7 @@ bool IsDownloadedUpdate(const QString& program)
     const ProgramState& state = programState();
     return SameFile(program, ReadIni(state.strAppPath + state.strSettingsFile, QStringLiteral("Patchwell"),
                                      QStringLiteral("PATH1")))
-           || SameFile(program, ReadIni(descriptor::KeptPath(), descriptor::kSection, descriptor::kPath));
+           || SameFile(program, ReadIni(descriptor::KeptPath(programState().strDataPath), descriptor::kSection, descriptor::kPath));
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 #include "platform/FormLayout.h"
 #include "settings/ProgramState.h"
 #include "settings/modINI.h"
-#include "transfer/UpdateDescriptor.h"
-#include "transfer/VersionNumber.h"
+#include "update/UpdateDescriptor.h"
+#include "update/VersionNumber.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -66,7 +66,7 @@ QFont ArialBold(double points)
 
 QString VersionRead(const QString& key)
 {
-    return ReadIni(descriptor::FetchedPath(), descriptor::kSection, key);
+    return ReadIni(descriptor::FetchedPath(programState().strDataPath), descriptor::kSection, key);
 }
 
 } // namespace

@@ -38,13 +38,14 @@ private:
     void BuildControls();
     void Form_Load();
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QPushButton* cmdNext = nullptr;
-    QPushButton* Command1 = nullptr;
-    QLabel* Picture1 = nullptr;
+    // The controls, by the names the notice's design gives them:
+    QLabel* Label1 = nullptr;        ///< the last update of the user's major version; a click opens the updates page
+    QLabel* Label2 = nullptr;        ///< the new version and its financial year, in red
+    QLabel* Label3 = nullptr;        ///< "Click NEXT to continue WITHOUT purchasing ...", at the bottom
+    QLabel* Label4 = nullptr;        ///< the heading "PLEASE READ - IMPORTANT NOTICE !!!", in red
+    QPushButton* cmdNext = nullptr;  ///< Next: closes the notice
+    QPushButton* Command1 = nullptr; ///< "Click Here to Purchase ...": opens the upgrades page
+    QLabel* Picture1 = nullptr;      ///< the vendor's picture of the new version (Version.gif)
 };
 
 } // namespace patchwell

@@ -30,13 +30,18 @@ void warnReadAsEmpty(const std::string& reason)
 
 } // namespace
 
-std::string readProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                              std::string_view defaultValue, std::size_t bufferSize)
+std::string readProfileText(const std::filesystem::path& file)
 {
     std::string text;
     if (const FileReadResult read = readWholeFile(file, text, kMaxWholeFileSize); !read && !read.missing)
         warnReadAsEmpty(read.reason);
-    return profileString(text, upToNul(section), upToNul(key), defaultValue, bufferSize);
+    return text;
+}
+
+std::string readProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::size_t bufferSize)
+{
+    return profileString(readProfileText(file), upToNul(section), upToNul(key), defaultValue, bufferSize);
 }
 
 FileWriteResult writeProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,

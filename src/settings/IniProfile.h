@@ -16,6 +16,11 @@
 /// reading it.
 namespace patchwell::ini {
 
+/// The whole text of `file` as the profile reads see it: empty when the file is
+/// missing or cannot be read, and a file that exists but is refused or unreadable
+/// is reported once in a run, as readProfileString() does.
+std::string readProfileText(const std::filesystem::path& file);
+
 /// The value of `key` in `section` of `file` as the platform's profile read gives
 /// it (see profileString()); `defaultValue` when the file is missing or cannot be
 /// read. A file that exists but is refused or unreadable is also reported once in

@@ -1,5 +1,6 @@
 #include "settings/frmFTPAdd.h"
 
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "settings/DataFolder.h"
 #include "settings/NeverRecord.h"
@@ -181,7 +182,7 @@ void frmFTPAdd::cmdOK_Click()
     write("CHECKUPDATES", cboUpdates->currentText());
     if (cboUpdates->currentText() == QStringLiteral("Never")) {
         WriteIni(programState().strDataPath + QStringLiteral("Version.ini"), QStringLiteral("Version"),
-                 QStringLiteral("Never"), NeverRecordText(QDateTime::currentDateTime(), QLocale::system()));
+                 QStringLiteral("Never"), NeverRecordText(clock::Now(), QLocale::system()));
     }
     write("EXECUTE", SwitchText(ChkExecute));
     write("EXECFILES", txtExcecute->text());

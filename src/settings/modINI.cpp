@@ -2,7 +2,9 @@
 
 #include "platform/MessageBox.h"
 #include "settings/DataFolder.h"
+#include "platform/NativePath.h"
 #include "settings/IniProfile.h"
+#include "settings/IniText.h"
 #include "settings/Latin1.h"
 #include "settings/ProgramState.h"
 
@@ -22,9 +24,11 @@ constexpr std::size_t kReadBufferSize = 254;
 
 const QString kDataPathMark = QStringLiteral("~~");
 
-std::filesystem::path toPath(const QString& file)
+/// Whether values of `strKey` are stored relative to the data folder.
+bool IsRelativePathKey(const QString& strKey)
 {
-    return std::filesystem::path(QFile::encodeName(file).toStdString());
+    return strKey.startsWith(QLatin1String("PATH"), Qt::CaseInsensitive)
+           || strKey.startsWith(QLatin1String("EXECFILES"), Qt::CaseInsensitive);
 }
 
 /// "~~" followed by a separator: the data folder, then the rest of the path. A
@@ -67,9 +71,23 @@ QString shifted(const QString& text, int delta)
 
 QString ReadIni(const QString& strFile, const QString& strSection, const QString& strKey)
 {
-    const std::string raw =
-        ini::readProfileString(toPath(strFile), latin1::toBytes(strSection), latin1::toBytes(strKey),
-                               latin1::toBytes(kUnassigned), kReadBufferSize);
+    return IniValues::Read(strFile).Value(strSection, strKey);
+}
+
+IniValues IniValues::Read(const QString& strFile)
+{
+    IniValues values;
+    values.text_ = ini::readProfileText(NativePath(strFile));
+    return values;
+}
+
+QString IniValues::Value(const QString& strSection, const QString& strKey) const
+{
+    const std::string section = latin1::toBytes(strSection);
+    const std::string key = latin1::toBytes(strKey);
+    const std::string raw = ini::profileString(text_, std::string_view(section).substr(0, section.find('\0')),
+                                               std::string_view(key).substr(0, key.find('\0')),
+                                               latin1::toBytes(kUnassigned), kReadBufferSize);
     QString value = latin1::toText(raw);
     if (value.startsWith(kUnassigned, Qt::CaseSensitive))
         return {};
@@ -82,7 +100,7 @@ FileWriteResult StoreIniValue(const QString& strFile, const QString& strSection,
                               const QString& strValue)
 {
     const QString stored = IsRelativePathKey(strKey) ? contractDataPath(strValue) : strValue;
-    return ini::writeProfileString(toPath(strFile), latin1::toBytes(strSection), latin1::toBytes(strKey),
+    return ini::writeProfileString(NativePath(strFile), latin1::toBytes(strSection), latin1::toBytes(strKey),
                                    latin1::toBytes(stored));
 }
 
@@ -102,12 +120,6 @@ QString ScrambleText(const QString& strText)
 QString UnscrambleText(const QString& strText)
 {
     return shifted(strText, -10);
-}
-
-bool IsRelativePathKey(const QString& strKey)
-{
-    return strKey.startsWith(QLatin1String("PATH"), Qt::CaseInsensitive)
-           || strKey.startsWith(QLatin1String("EXECFILES"), Qt::CaseInsensitive);
 }
 
 } // namespace patchwell

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <string>
+
 /// One-key access to the program's INI files, and the password shift.
 ///
 /// A key that is absent reads as the empty text. Values of the relative-path keys
@@ -14,6 +16,18 @@ namespace patchwell {
 
 /// The value of `strKey` in `strSection` of `strFile`, or "" when absent.
 QString ReadIni(const QString& strFile, const QString& strSection, const QString& strKey);
+
+/// The values of one INI file as ReadIni() reads them, from one read of the file:
+/// for a file whose keys are read together, such as an update descriptor.
+class IniValues {
+public:
+    static IniValues Read(const QString& strFile);
+    /// What ReadIni() would give for this key.
+    QString Value(const QString& strSection, const QString& strKey) const;
+
+private:
+    std::string text_;
+};
 
 /// Stores `strValue` under `strKey`; on failure tells the user in an "Erreur" box
 /// and returns false.
@@ -29,8 +43,5 @@ QString ScrambleText(const QString& strText);
 
 /// The reverse of ScrambleText(): each code minus 10, modulo 256.
 QString UnscrambleText(const QString& strText);
-
-/// Whether values of `strKey` are stored relative to the data folder.
-bool IsRelativePathKey(const QString& strKey);
 
 } // namespace patchwell

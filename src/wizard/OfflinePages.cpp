@@ -5,10 +5,11 @@
 #include "assistant/Assistant.h"
 #include "assistant/AssistantPlacement.h"
 #include "assistant/AssistantWait.h"
+#include "platform/Clock.h"
 #include "settings/ProgramState.h"
 #include "settings/modINI.h"
-#include "transfer/UpdateDescriptor.h"
-#include "transfer/VersionNumber.h"
+#include "update/UpdateDescriptor.h"
+#include "update/VersionNumber.h"
 #include "wizard/RunState.h"
 #include "wizard/SpokenStep.h"
 
@@ -53,7 +54,7 @@ bool WizardPages::Greet()
     PlaceBeside(*c_.window, merlin, 0, 0);
     merlin.Show();
     merlin.Get(QStringLiteral("Animation"), QStringLiteral("Gesturing"));
-    const QString word = GreetingWord(QTime::currentTime());
+    const QString word = GreetingWord(clock::Now().time());
     merlin.Play(QStringLiteral("Greet"));
     merlin.Speak(QStringLiteral("Good ") + word + QStringLiteral("! . ."));
     merlin.Play(QStringLiteral("RestPose"));
@@ -72,7 +73,7 @@ bool WizardPages::Greet()
 void WizardPages::ReadLocalDescriptor()
 {
     ProgramState& state = programState();
-    const QString kept = descriptor::KeptPath();
+    const QString kept = descriptor::KeptPath(state.strDataPath);
     state.strLocalVersion = ReadIni(kept, descriptor::kSection, descriptor::kVersion);
     state.strUpdateFile = ReadIni(kept, descriptor::kSection, descriptor::kPath);
     if (state.strLocalVersion == state.strUpdateFile) {
@@ -102,7 +103,7 @@ WizardPages::PageEnd WizardPages::ShowInternetConnection(bool isNew)
         QString text = QStringLiteral("Click 'Install', to install the Version ") + state.strLocalVersion
                        + QStringLiteral(" Update.");
         state.strInstallVersion = state.strLocalVersion;
-        const QString lastChecked = ReadIni(descriptor::KeptPath(), descriptor::kSection, descriptor::kLastChecked);
+        const QString lastChecked = ReadIni(descriptor::KeptPath(state.strDataPath), descriptor::kSection, descriptor::kLastChecked);
         text += QStringLiteral("  Version ") + state.strLocalVersion + QStringLiteral(" was downloaded ");
         const QFileInfo updateFile(state.strUpdateFile);
         if (!state.strUpdateFile.isEmpty() && updateFile.isFile()) {

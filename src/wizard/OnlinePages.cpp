@@ -24,8 +24,9 @@ WizardPages::PageEnd WizardPages::ShowConnecting(bool isNew)
     c_.lblInfoNew->hide();
     c_.cmdBack->setEnabled(false);
 
-    QString reason;
-    if (procedures_.FTPConnect && procedures_.FTPConnect(reason)) {
+    const Result<void> connected =
+        procedures_.FTPConnect ? procedures_.FTPConnect() : Result<void>::Failed(QString());
+    if (connected) {
         c_.lblCaption->setText(QStringLiteral("You are conected to the Quorvane Patchwell Server."));
         c_.lblInfo->setText(QStringLiteral("Now Patchwell will verify if a more recent update is available on the "
                                            "Internet."));
@@ -51,8 +52,9 @@ WizardPages::PageEnd WizardPages::ShowConnecting(bool isNew)
     c_.lblCaption->setText(QStringLiteral("Connection error!"));
     c_.lblInfo->clear();
     // Why, in the FTP client's own words, so that the user can put it right.
-    c_.lblInfo2->setText(
-        reason.isEmpty() ? QString() : QStringLiteral("Patchwell could not connect: ") + reason + QLatin1Char('.'));
+    c_.lblInfo2->setText(connected.reason().isEmpty()
+                             ? QString()
+                             : QStringLiteral("Patchwell could not connect: ") + connected.reason() + QLatin1Char('.'));
     c_.cmdNext->setEnabled(true);
     c_.cmdNext->setText(kFinish);
     c_.cmdBack->setEnabled(false);

@@ -9,8 +9,8 @@ namespace patchwell {
 class AssistantCharacter;
 
 /// The main window's run state, kept for the program's whole life: the page
-/// counters, the assistant switch and character, and the closing and download
-/// flags. The window owns it; the start-up, the pages and the hand-off are
+/// counters, the assistant switch and character, and the closing, download and
+/// download-cancel flags. The window owns it; the start-up, the pages and the hand-off are
 /// handed the parts they read and write.
 struct RunState {
     /// The page now shown; 0 until the first page.
@@ -25,6 +25,9 @@ struct RunState {
     bool blnUpdateReady = false;
     /// True once a file transfer has started in this run; never reset.
     bool blnDownloading = false;
+    /// Set when the user confirms cancelling a running download; cleared as
+    /// each download begins.
+    bool blnCancelDownload = false;
     /// 1 once the window is closing (Cancel, the close box, the hand-off).
     std::int16_t intClosing = 0;
     /// 1 when the update file recorded in the local descriptor no longer exists.

@@ -130,11 +130,11 @@ QString LoadAssistant(AssistantControl& agent, RunState& state)
     QString windowsFolder = GetWindowsDirectory();
     if (!windowsFolder.isEmpty() && !windowsFolder.endsWith(QDir::separator()))
         windowsFolder += QDir::separator();
-    QString reason;
     const QString file = windowsFolder + QStringLiteral("msagent/chars/Merlin.acs");
-    if (!agent.LoadCharacter(QStringLiteral("Merlin"), file, &reason))
-        return reason.isEmpty() ? QStringLiteral("its character file ") + file + QStringLiteral(" could not be loaded")
-                                : reason;
+    if (const Result<void> loaded = agent.LoadCharacter(QStringLiteral("Merlin"), file); !loaded)
+        return loaded.reason().isEmpty()
+                   ? QStringLiteral("its character file ") + file + QStringLiteral(" could not be loaded")
+                   : loaded.reason();
     state.objMerlin = agent.Character(QStringLiteral("Merlin"));
     return state.objMerlin == nullptr ? QStringLiteral("the character Merlin is not in ") + file : QString();
 }
@@ -179,7 +179,6 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
     state.strDataPathAsRead = dataFolder + QDir::separator();
     state.strDataPath =
         longDataFolder + (longDataFolder.endsWith(QDir::separator()) ? QString() : QString(QDir::separator()));
-    state.strDataPathUpper = state.strDataPath.toUpper();
 
     const QString assistantProblem = LoadAssistant(*form.Agent1, run);
 

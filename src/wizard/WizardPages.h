@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "wizard/PageControls.h"
 
 #include <QString>
@@ -17,11 +18,11 @@ struct RunState;
 QString GreetingWord(const QTime& now);
 
 /// The main window's two procedures that the online pages run: the connect to
-/// the update server (`FTPConnect`, true when connected; otherwise the reason,
-/// a phrase to set into a sentence) and the update run (`SendFiles`, true when
-/// an update was downloaded and waits to be installed).
+/// the update server (`FTPConnect`: done when connected, otherwise why not) and
+/// the update run (`SendFiles`, true when an update was downloaded and waits to
+/// be installed).
 struct OnlineProcedures {
-    std::function<bool(QString& reason)> FTPConnect;
+    std::function<Result<void>()> FTPConnect;
     std::function<bool(const QString& vName)> SendFiles;
 };
 

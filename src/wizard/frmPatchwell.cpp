@@ -1,6 +1,7 @@
 #include "wizard/frmPatchwell.h"
 
 #include "assistant/Assistant.h"
+#include "ftp/FtpSession.h"
 #include "handoff/InstallHandoff.h"
 #include "platform/FormLayout.h"
 #include "platform/MessageBox.h"
@@ -8,16 +9,17 @@
 #include "platform/Registry.h"
 #include "settings/NumberText.h"
 #include "settings/ProgramState.h"
+#include "settings/VendorTrust.h"
 #include "settings/modFolder.h"
 #include "settings/modINI.h"
-#include "transfer/TransferFrame.h"
-#include "transfer/TransferProgress.h"
-#include "transfer/UpdateRun.h"
-#include "transfer/modFTP.h"
+#include "update/UpdateRun.h"
 #include "wizard/ConfigButton.h"
+#include "wizard/FtpConnect.h"
 #include "wizard/PageReport.h"
 #include "wizard/StartUp.h"
-#include "wizard/UpdateRunHooks.h"
+#include "wizard/TransferFrame.h"
+#include "wizard/TransferProgress.h"
+#include "wizard/UpdateRunPresenter.h"
 #include "wizard/WizardPages.h"
 
 #include <QCloseEvent>
@@ -171,12 +173,8 @@ void frmPatchwell::BuildControls()
         PageControls{this, lblCaption, lblInfo, lblInfoNew, lblInfo2, lblEnd, cmdNext, cmdBack, cmdCancel, cmdConfig,
                      cmdInstall},
         state_,
-        OnlineProcedures{[this](QString& reason) { return patchwell::FTPConnect(*session_, *lblEnd, &reason); },
+        OnlineProcedures{[this] { return patchwell::FTPConnect(*session_, *lblEnd, SettingsFileInUse(), ReadVendorTrust()); },
                          [this](const QString& vName) { return SendFiles(vName); }});
-    updateRun_ = std::make_unique<UpdateRun>(
-        UpdateRunWindow{this, lblInfo, lblEnd, cmdNext, cmdBack, cmdCancel, frmTransfert, progress},
-        UpdateRunFlags{&state_.intClosing, &state_.intFileMissing, &state_.blnUpdateReady, &state_.blnDownloading},
-        MakeUpdateRunHooks(*this, state_));
     handoff_ = std::make_unique<InstallHandoff>(HandoffWindow{
         this, cmdInstall, cmdCancel, tmrUnload, &state_.intClosing, &state_.strShowWizard, &state_.objMerlin});
 
@@ -222,14 +220,23 @@ void frmPatchwell::ShowStep(std::int16_t intStep)
         ReportPageLaidOut(intStep);
 }
 
-bool frmPatchwell::FTPConnect()
-{
-    return patchwell::FTPConnect(*session_, *lblEnd);
-}
-
 bool frmPatchwell::SendFiles(const QString& vName)
 {
-    return updateRun_->SendFiles(vName, session_->hConnect.get());
+    const ProgramState& program = programState();
+    UpdateRunContext context;
+    context.strAppPath = program.strAppPath;
+    context.strSettingsFile = program.strSettingsFile;
+    context.strDataPath = program.strDataPath;
+    context.strDataPathAsRead = program.strDataPathAsRead;
+    context.strLocalVersion = program.strLocalVersion;
+    context.updateFileMissing = state_.intFileMissing == 1;
+    // Read once per run, from the installation's defaults only.
+    context.updatePublicKey = ReadVendorTrust().updatePublicKey;
+
+    UpdateRunPresenter presenter(UpdateRunWindow{this, lblInfo, lblEnd, cmdNext, cmdBack, cmdCancel, frmTransfert, progress},
+                                 state_, programState());
+    UpdateRun run(context, presenter);
+    return presenter.ShowEnd(run.SendFiles(vName, session_->hConnect.get()));
 }
 
 void frmPatchwell::tmrLoad_Timer()
@@ -312,7 +319,7 @@ void frmPatchwell::AskToCancelDownload()
     const int answer = MsgBox(QStringLiteral("Do you really want cancel the update ?"), vbYesNo | vbDefaultButton2,
                               QStringLiteral("Patchwell"));
     if (answer == vbYes) {
-        programState().blnCancelDownload = true;
+        state_.blnCancelDownload = true;
         frmTransfert->hide();
     }
 }

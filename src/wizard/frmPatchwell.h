@@ -20,7 +20,6 @@ class InstallHandoff;
 enum class HandoffProgram;
 class TransferFrame;
 class TransferProgress;
-class UpdateRun;
 class WizardPages;
 struct FtpSession;
 
@@ -41,10 +40,6 @@ public:
 
     /// Lays out page `intStep`.
     void ShowStep(std::int16_t intStep);
-
-    /// Connects to the update server named by the settings in use (page 3).
-    /// True when connected; otherwise the reason is kept for the page.
-    bool FTPConnect();
 
     /// The update run (page 4) with the update file named in section `vName`
     /// of the settings. True when an update was downloaded and waits to be installed.
@@ -125,7 +120,6 @@ private:
     std::unique_ptr<FtpSession> session_;
     std::unique_ptr<WizardPages> pages_;
     std::unique_ptr<InstallHandoff> handoff_;
-    std::unique_ptr<UpdateRun> updateRun_;
 };
 
 } // namespace patchwell

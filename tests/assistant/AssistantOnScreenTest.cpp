@@ -48,8 +48,8 @@ protected:
     void SetUp() override
     {
         AssistantControl::SetPace(0);
-        QString reason;
-        ASSERT_TRUE(control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE, &reason)) << qPrintable(reason);
+        const Result<void> loaded = control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE);
+        ASSERT_TRUE(loaded) << loaded.reason();
         merlin = control.Character("Merlin");
         QObject::connect(merlin, &AssistantCharacter::requestFinished, [this](const QString& r) { finished << r; });
 
@@ -256,14 +256,23 @@ TEST_F(AssistantOnScreen, TheUnableToCloseBoxKeepsItsButtonsFromUnderIt)
         const QRect character = onX11(window);
         std::vector<QRect> buttons;
         QRect box;
+        QRect lastSeen;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (shown == nullptr || !shown->isVisible() || box.isValid())
+            if (shown == nullptr || !shown->isVisible() || box.isValid() || !viewable(shown))
+                return;
+            // The box is measured where the X server has it, once the window
+            // manager has placed it: the same place at two polls in a row, and
+            // the place Qt knows, so that its buttons are where they are drawn.
+            const QRect seen = onX11(shown);
+            const bool settled = seen == lastSeen && seen.topLeft() == shown->geometry().topLeft();
+            lastSeen = seen;
+            if (!settled)
                 return;
             box = shown->frameGeometry();
             for (const QAbstractButton* button : shown->buttons())
-                buttons.push_back(onScreen(button));
+                buttons.push_back(QRect(seen.topLeft() + button->mapTo(shown, QPoint(0, 0)), button->size()));
             shown->button(QMessageBox::Retry)->click();
         });
         poll.start(20);

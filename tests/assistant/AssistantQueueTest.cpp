@@ -26,8 +26,8 @@ protected:
     void SetUp() override
     {
         AssistantControl::SetPace(0);
-        QString reason;
-        ASSERT_TRUE(control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE, &reason)) << reason.toStdString();
+        const Result<void> loaded = control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE);
+        ASSERT_TRUE(loaded) << loaded.reason();
         merlin = control.Character("Merlin");
         ASSERT_NE(merlin, nullptr);
         QObject::connect(merlin, &AssistantCharacter::requestStarted,
@@ -333,13 +333,14 @@ TEST(AssistantPace, ComesFromTheEnvironmentAsANumber)
 TEST(AssistantControlTest, CharactersAreFoundByNameInAnyCaseAndLoadedOnce)
 {
     AssistantControl control;
-    QString reason;
-    ASSERT_TRUE(control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE, &reason)) << reason.toStdString();
+    const Result<void> loaded = control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE);
+    ASSERT_TRUE(loaded) << loaded.reason();
     EXPECT_NE(control.Character("merlin"), nullptr);
     EXPECT_EQ(control.Character("MERLIN"), control.Character("Merlin"));
     EXPECT_EQ(control.Character("Genie"), nullptr);
-    EXPECT_FALSE(control.LoadCharacter("MERLIN", PATCHWELL_CHARACTER_FILE, &reason));
-    EXPECT_TRUE(reason.contains("already loaded"));
+    const Result<void> again = control.LoadCharacter("MERLIN", PATCHWELL_CHARACTER_FILE);
+    EXPECT_FALSE(again);
+    EXPECT_TRUE(again.reason().contains("already loaded"));
     EXPECT_FALSE(control.Character("Merlin")->Visible()) << "a loaded character starts hidden";
 }
 

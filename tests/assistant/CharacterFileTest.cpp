@@ -26,10 +26,9 @@ QByteArray builtCharacter()
 
 QList<CharacterFileEntry> builtEntries()
 {
-    QList<CharacterFileEntry> entries;
-    QString problem;
-    EXPECT_TRUE(readCharacterFile(builtCharacter(), &entries, &problem)) << problem.toStdString();
-    return entries;
+    const Result<QList<CharacterFileEntry>> entries = readCharacterFile(builtCharacter());
+    EXPECT_TRUE(entries) << entries.reason();
+    return entries ? *entries : QList<CharacterFileEntry>();
 }
 
 std::string bytes(const QByteArray& data)
@@ -50,9 +49,9 @@ TEST(CharacterFile, WritesAndReadsBackEntriesWithTheStandardChecksum)
     EXPECT_EQ(crc32("123456789"), 0xCBF43926u);
     const QList<CharacterFileEntry> entries{{"character.json", "{}"},
                                             {"art/\xC3\xA9t\xC3\xA9.svg", QByteArray(70000, 'x')}};
-    QList<CharacterFileEntry> read;
-    QString problem;
-    ASSERT_TRUE(readCharacterFile(writeCharacterFile(entries), &read, &problem)) << problem.toStdString();
+    const Result<QList<CharacterFileEntry>> readBack = readCharacterFile(writeCharacterFile(entries));
+    ASSERT_TRUE(readBack) << readBack.reason();
+    const QList<CharacterFileEntry>& read = *readBack;
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[1].name, QString::fromUtf8("art/\xC3\xA9t\xC3\xA9.svg"));
     EXPECT_EQ(read[1].data, entries[1].data);
@@ -60,9 +59,9 @@ TEST(CharacterFile, WritesAndReadsBackEntriesWithTheStandardChecksum)
 
 TEST(CharacterFile, TheBuiltMerlinHasEveryAnimationTheWizardPlays)
 {
-    QString reason;
-    const auto model = loadCharacterFile(PATCHWELL_CHARACTER_FILE, &reason);
-    ASSERT_TRUE(model) << reason.toStdString();
+    const auto loaded = loadCharacterFile(PATCHWELL_CHARACTER_FILE);
+    ASSERT_TRUE(loaded) << loaded.reason();
+    const auto& model = *loaded;
     EXPECT_EQ(model->name, "Merlin");
     for (const char* name : {"Greet", "RestPose", "GestureDown", "Read", "Congratulate", "DoMagic1", "Searching",
                              "Gesturing", "Show", "Hide", "Idle", "Glide"})
@@ -129,16 +128,16 @@ TEST(CharacterFile, BrokenFilesFailWithAClearReason)
     TempFolder folder;
     for (const Case& c : cases) {
         folder.write("Merlin.acs", bytes(c.data));
-        QString reason;
-        EXPECT_FALSE(loadCharacterFile(folder.file("Merlin.acs"), &reason)) << c.what;
-        EXPECT_TRUE(reason.contains(c.reason)) << c.what << ": " << reason.toStdString();
-        EXPECT_TRUE(reason.contains(folder.file("Merlin.acs")))
-            << "the reason names the file: " << reason.toStdString();
+        const auto loaded = loadCharacterFile(folder.file("Merlin.acs"));
+        const QString& reason = loaded.reason();
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_TRUE(reason.contains(c.reason)) << c.what << ": " << reason;
+        EXPECT_TRUE(reason.contains(folder.file("Merlin.acs"))) << "the reason names the file: " << reason;
 
         AssistantControl control;
-        QString shown;
-        EXPECT_FALSE(control.LoadCharacter("Merlin", folder.file("Merlin.acs"), &shown)) << c.what;
-        EXPECT_EQ(shown, reason);
+        const Result<void> shown = control.LoadCharacter("Merlin", folder.file("Merlin.acs"));
+        EXPECT_FALSE(shown) << c.what;
+        EXPECT_EQ(shown.reason(), reason);
         EXPECT_EQ(control.Character("Merlin"), nullptr);
     }
     QLoggingCategory::setFilterRules(QString());
@@ -148,15 +147,16 @@ TEST(CharacterFile, MissingFilesAndFoldersFailWithAClearReason)
 {
     TempFolder folder;
     AssistantControl control;
-    QString reason;
-    EXPECT_FALSE(control.LoadCharacter("Merlin", folder.file("msagent/chars/Merlin.acs"), &reason));
-    EXPECT_EQ(reason,
+    const Result<void> missing = control.LoadCharacter("Merlin", folder.file("msagent/chars/Merlin.acs"));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.reason(),
               "The assistant's character file \"" + folder.file("msagent/chars/Merlin.acs") + "\" was not found.");
-    EXPECT_FALSE(control.LoadCharacter("Merlin", "", &reason));
-    EXPECT_TRUE(reason.contains("was not found"));
-    EXPECT_FALSE(control.LoadCharacter("Merlin", folder.path(), &reason));
-    EXPECT_TRUE(reason.contains("is not a file"));
-    EXPECT_FALSE(control.LoadCharacter("Merlin", folder.path(), nullptr)) << "the reason is optional";
+    const Result<void> unnamed = control.LoadCharacter("Merlin", "");
+    EXPECT_FALSE(unnamed);
+    EXPECT_TRUE(unnamed.reason().contains("was not found"));
+    const Result<void> folderInstead = control.LoadCharacter("Merlin", folder.path());
+    EXPECT_FALSE(folderInstead);
+    EXPECT_TRUE(folderInstead.reason().contains("is not a file"));
     EXPECT_EQ(control.Character("Merlin"), nullptr);
 }
 
@@ -188,10 +188,9 @@ TEST(CharacterFile, RandomDamageNeverCrashes)
             data = writeCharacterFile(damaged);
         }
         folder.write("Merlin.acs", bytes(data));
-        QString reason;
-        if (!loadCharacterFile(folder.file("Merlin.acs"), &reason)) {
+        if (const auto loaded = loadCharacterFile(folder.file("Merlin.acs")); !loaded) {
             ++refused;
-            EXPECT_FALSE(reason.isEmpty());
+            EXPECT_FALSE(loaded.reason().isEmpty());
         }
     }
     EXPECT_GT(refused, 60) << "most damage is found";
@@ -217,9 +216,9 @@ bool touchesTheEdge(const QImage& solid)
 
 TEST(CharacterFile, NoAnimationOfMerlinIsCutOffByHisWindow)
 {
-    QString reason;
-    const auto model = loadCharacterFile(PATCHWELL_CHARACTER_FILE, &reason);
-    ASSERT_TRUE(model) << reason.toStdString();
+    const auto loaded = loadCharacterFile(PATCHWELL_CHARACTER_FILE);
+    ASSERT_TRUE(loaded) << loaded.reason();
+    const auto& model = *loaded;
     const Animation* idle = model->animation("Idle");
     ASSERT_TRUE(idle);
     for (const Animation& a : model->animations) {

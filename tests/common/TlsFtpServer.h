@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -35,14 +36,16 @@ inline bool RunTool(const QString& program, const QStringList& arguments, const 
 }
 
 /// Certificates made by the test with openssl: an authority, and a server
-/// certificate for 127.0.0.1 issued by it.
+/// certificate issued by it, for 127.0.0.1 unless another server name is given.
 struct TestCertificates {
     QString authority; ///< the authority's certificate (PEM), as an FtpCaFile names it
     QString certificate;
     QString privateKey;
 
-    /// Makes the authority NAME and its server certificate in `folder`.
-    static TestCertificates Make(const QString& folder, const QString& name)
+    /// Makes the authority NAME and its server certificate for `serverName` (an
+    /// IPv4 address or a host name) in `folder`.
+    static TestCertificates Make(const QString& folder, const QString& name,
+                                 const QString& serverName = QStringLiteral("127.0.0.1"))
     {
         TestCertificates made;
         made.authority = folder + "/" + name + "-ca.pem";
@@ -53,7 +56,8 @@ struct TestCertificates {
         const QString extensions = folder + "/" + name + "-server.ext";
         QFile ext(extensions);
         EXPECT_TRUE(ext.open(QIODevice::WriteOnly));
-        ext.write("subjectAltName=IP:127.0.0.1\n");
+        const bool address = QRegularExpression("^[0-9.]+$").match(serverName).hasMatch();
+        ext.write(("subjectAltName=" + QString(address ? "IP:" : "DNS:") + serverName + "\n").toLatin1());
         ext.close();
         const QStringList ecKey{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
         EXPECT_TRUE(RunTool("openssl", QStringList{"req", "-x509"} + ecKey
@@ -61,7 +65,7 @@ struct TestCertificates {
                                                          "-subj", "/CN=" + name + " test authority"}));
         EXPECT_TRUE(RunTool("openssl",
                             QStringList{"req"} + ecKey
-                                + QStringList{"-keyout", made.privateKey, "-out", request, "-subj", "/CN=127.0.0.1"}));
+                                + QStringList{"-keyout", made.privateKey, "-out", request, "-subj", "/CN=" + serverName}));
         EXPECT_TRUE(
             RunTool("openssl", {"x509", "-req", "-in", request, "-CA", made.authority, "-CAkey", authorityKey,
                                 "-CAcreateserial", "-out", made.certificate, "-days", "2", "-extfile", extensions}));

@@ -403,7 +403,11 @@ TEST_F(SignedInstallHandoffTest, AnUpdaterChangedWhileTheProductClosesIsNotStart
             product.endByHand();
             return int(vbRetry);
         }
-        return int(vbOK);
+        if (request.prompt.startsWith("Patchwell did not start the update program"))
+            return int(vbOK);
+        // Any other box fails at once; Cancel ends the hand-off instead of asking again.
+        ADD_FAILURE() << "an unexpected box: " << request.prompt;
+        return int(vbCancel);
     };
     handoff().cmdInstall_Click();
 
@@ -418,8 +422,8 @@ protected:
     {
         InstallHandoffTest::SetUp();
         AssistantControl::SetPace(0);
-        QString reason;
-        ASSERT_TRUE(control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE, &reason)) << qPrintable(reason);
+        const Result<void> loaded = control.LoadCharacter("Merlin", PATCHWELL_CHARACTER_FILE);
+        ASSERT_TRUE(loaded) << loaded.reason();
         objMerlin = control.Character("Merlin");
         ASSERT_NE(objMerlin, nullptr);
         strShowWizard = "1";

@@ -33,7 +33,6 @@ protected:
         state = patchwell::ProgramState{};
         state.strAppPath = folder.file("Patchwell");
         state.strDataPath = data();
-        state.strDataPathUpper = data().toUpper();
         state.strSettingsFile = "/Patchwell.ini";
         state.strAppName = "Before";
     }

@@ -2,6 +2,7 @@
 // the rule that ties the two path boxes, on real widgets.
 #include "ConfigDialogFixture.h"
 
+#include "platform/Clock.h"
 #include "settings/NeverRecord.h"
 
 #include "common/Wait.h"
@@ -343,19 +344,19 @@ TEST_F(ConfigDialogTest, NeverIsRecordedInTheLocalDescriptorOtherSchedulesAreNot
         frmFTPAdd dialog;
         dialog.Form_Load();
         dialog.cboUpdates->setEditText(c.schedule);
-        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime now(QDate(2003, 3, 5), QTime(14, 7, 45));
+        const clock::Override clock(now);
         dialog.cmdOK->click();
-        const QDateTime after = QDateTime::currentDateTime();
 
         EXPECT_EQ(ReadIni(folder.file(user()), "Patchwell", "CHECKUPDATES"), c.schedule);
         if (!c.recorded) {
             EXPECT_EQ(folder.read(descriptor()), descriptorBefore);
             continue;
         }
+        // The record's words follow the user's locale, its date and time the clock.
         const QString never = ReadIni(folder.file(descriptor()), "Version", "Never");
-        EXPECT_TRUE(never == NeverRecordText(before, QLocale::system())
-                    || never == NeverRecordText(after, QLocale::system()))
-            << never.toStdString();
+        EXPECT_EQ(never, NeverRecordText(now, QLocale::system()));
+        EXPECT_TRUE(never.contains("2003") && never.contains("02:07")) << never;
         EXPECT_EQ(folder.read(descriptor()), descriptorBefore + "Never=" + never.toStdString() + "\n");
     }
 }

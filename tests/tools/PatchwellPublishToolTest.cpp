@@ -2,7 +2,7 @@
 // Debian's minisign and with Patchwell's own checker; it refuses what it must
 // before the server's folder changes; and it uploads to a real FTP server.
 #include "settings/modINI.h"
-#include "transfer/MinisignSignature.h"
+#include "update/MinisignSignature.h"
 
 #include "common/Minisign.h"
 #include "common/TempFolder.h"

@@ -1,5 +1,7 @@
-#include "transfer/TransferFrame.h"
-#include "transfer/modFTP.h"
+#include "wizard/TransferFrame.h"
+#include "ftp/FtpSession.h"
+#include "settings/VendorTrust.h"
+#include "wizard/FtpConnect.h"
 
 #include "OnlineWizardTest.h"
 #include "common/FtpServer.h"
@@ -124,12 +126,12 @@ TEST_F(OnlineNavigation, CancelOnceADownloadHasStartedAsksFirstAndTheCloseBoxSti
     EXPECT_EQ(install.boxes[0].prompt, "Do you really want cancel the update ?");
     EXPECT_EQ(install.boxes[0].title, "Patchwell");
     EXPECT_EQ(install.boxes[0].style, vbYesNo | vbDefaultButton2);
-    EXPECT_FALSE(programState().blnCancelDownload);
+    EXPECT_FALSE(form->runState().blnCancelDownload);
     EXPECT_TRUE(form->transferFrame().isVisible());
 
     install.nextAnswer = vbYes;
     QTest::mouseClick(button("cmdCancel"), Qt::LeftButton);
-    EXPECT_TRUE(programState().blnCancelDownload);
+    EXPECT_TRUE(form->runState().blnCancelDownload);
     EXPECT_TRUE(form->transferFrame().isHidden());
     EXPECT_EQ(form->runState().intClosing, 0); // the wizard stays
     // Closing would arm the 100 ms unload timer; twice that passes without an end.
@@ -159,7 +161,8 @@ TEST_F(Navigation, TheUnloadClosesTheSessionWhateverItsState)
     install.exitCodes.clear();
     form = std::make_unique<frmPatchwell>();
     ASSERT_TRUE(form->Form_Load());
-    ASSERT_TRUE(FTPConnect(form->ftpSession(), *label("lblEnd")));
+    ASSERT_TRUE(FTPConnect(form->ftpSession(), *label("lblEnd"),
+                           programState().strAppPath + programState().strSettingsFile, ReadVendorTrust()));
     ASSERT_NE(form->ftpSession().hInternet, nullptr);
     ASSERT_NE(form->ftpSession().hConnect, nullptr);
     form->close();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/modINI.h"
-#include "transfer/TransferFrame.h"
+#include "wizard/TransferFrame.h"
 
 #include "WizardTestSupport.h"
 #include "common/FtpServer.h"

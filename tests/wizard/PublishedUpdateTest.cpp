@@ -1,7 +1,7 @@
 // What patchwell-publish writes, served by a real FTP server, through the real
 // window's update check: the set as published gives a verified update; a set
 // with any file altered afterwards is refused and nothing is kept.
-#include "transfer/MinisignSignature.h"
+#include "update/MinisignSignature.h"
 
 #include "OnlineWizardTest.h"
 #include "common/Minisign.h"

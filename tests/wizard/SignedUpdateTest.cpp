@@ -4,7 +4,7 @@
 // was kept before stays; only the installation's defaults decide; and an update
 // changed on disk after its download is never started.
 #include "settings/modINI.h"
-#include "transfer/MinisignSignature.h"
+#include "update/MinisignSignature.h"
 
 #include "OnlineWizardTest.h"
 #include "common/Minisign.h"

@@ -124,7 +124,6 @@ TEST_F(StartUp, ReadsTheProductAndShowsTheCaptionedWindow)
     EXPECT_EQ(state.strInstalledVersion, "3.25");
     EXPECT_EQ(state.strDataPath, QDir(install.dataFolder()).absolutePath() + "/");
     EXPECT_EQ(state.strDataPathAsRead, install.dataFolder() + "/");
-    EXPECT_EQ(state.strDataPathUpper, state.strDataPath.toUpper());
     EXPECT_EQ(state.strSettingsFile, "/Patchwell.ini");
     EXPECT_EQ(state.strAppName, "Brennick Payroll");
     EXPECT_EQ(form->windowTitle(), "Brennick Payroll Patchwell");

@@ -3,8 +3,9 @@
 // leaves in the data folder, the version rules, the connecting page, and what
 // a cancel, a close or a broken transfer does to a run.
 #include "handoff/frmUpgrade.h"
+#include "platform/Clock.h"
 #include "settings/modINI.h"
-#include "transfer/TransferFrame.h"
+#include "wizard/TransferFrame.h"
 
 #include "OnlineWizardTest.h"
 #include "common/CurrentFolder.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +24,13 @@ namespace {
 
 using UpdateRunTest = OnlineWizardTest;
 
+/// The moment of the checks below, and how the descriptor writes it.
+const QDateTime kNow(QDate(2026, 3, 5), QTime(21, 7, 30));
+const char* const kNowText = "5 Mar 2026 at 9:07 pm";
+
 TEST_F(UpdateRunTest, NothingNewerRecordsTheCheckAndKeepsTheFetchedCopy)
 {
+    const clock::Override now(kNow);
     serve("Version.ini", "[Version]\nVersion=3.25\n");
     startServer();
     settings();
@@ -37,8 +45,8 @@ TEST_F(UpdateRunTest, NothingNewerRecordsTheCheckAndKeepsTheFetchedCopy)
     EXPECT_FALSE(button("cmdCancel")->isEnabled());
     EXPECT_FALSE(form->runState().blnUpdateReady);
     EXPECT_EQ(install.readText(data("Version2.ini")), "[Version]\nVersion=3.25\n");
-    const QString kept = QString::fromStdString(install.readText(data("Version.ini")));
-    EXPECT_TRUE(kept.startsWith("[Version]\nMake Item=Temp info\nLastChecked=")) << kept.toStdString();
+    EXPECT_EQ(install.readText(data("Version.ini")),
+              std::string("[Version]\nMake Item=Temp info\nLastChecked=") + kNowText + "\n");
     EXPECT_FALSE(install.exists(data("Update/setup.run")));
     EXPECT_TRUE(install.boxes.empty());
 
@@ -49,6 +57,8 @@ TEST_F(UpdateRunTest, NothingNewerRecordsTheCheckAndKeepsTheFetchedCopy)
 
 TEST_F(UpdateRunTest, ANewerUpdateIsDownloadedKeptAndReadyToInstall)
 {
+    const clock::Override now(kNow);
+    const mode_t mask = ::umask(022);
     serve("Version.ini", "[Version]\nVersion=3.30\n");
     serve("Updates/setup.run", kUpdate);
     startServer();
@@ -66,13 +76,16 @@ TEST_F(UpdateRunTest, ANewerUpdateIsDownloadedKeptAndReadyToInstall)
     // kept in place of the old one, with the keys the run adds.
     const QString update = install.folder.file(data("Update/setup.run"));
     EXPECT_EQ(install.readText(data("Update/setup.run")), kUpdate);
-    EXPECT_TRUE(QFileInfo(update).permissions() & QFileDevice::ExeOwner);
+    struct stat status {};
+    ASSERT_EQ(::stat(update.toLocal8Bit().constData(), &status), 0);
+    ::umask(mask);
+    EXPECT_EQ(status.st_mode & 07777, 0744u) << "runnable by its owner only, writable by nobody else";
     EXPECT_FALSE(install.exists(data("Version2.ini")));
     const QString kept = install.folder.file(data("Version.ini"));
     EXPECT_EQ(ReadIni(kept, "Version", "Version"), "3.30");
     EXPECT_EQ(ReadIni(kept, "Version", "PATH"), update);
     EXPECT_NE(install.readText(data("Version.ini")).find("\nSHORTPATH=~~/Update/setup.run\n"), std::string::npos);
-    EXPECT_FALSE(ReadIni(kept, "Version", "LastChecked").isEmpty());
+    EXPECT_EQ(ReadIni(kept, "Version", "LastChecked"), kNowText);
     EXPECT_EQ(install.readText(data("Version.ini")).find("Make Item"), std::string::npos);
 
     // With the assistant off, a box tells of the download.
@@ -360,6 +373,31 @@ TEST_F(UpdateRunTest, TheCloseBoxDuringTheRunEndsTheProgramAndKeepsNothingHalfDo
     // The unload closed the session under the transfer; the run ended without keeping anything.
     EXPECT_FALSE(install.exists(data("Update/setup.run")));
     EXPECT_EQ(install.readText(data("Version.ini")), "[Version]\nMake Item=Temp info\n");
+}
+
+TEST_F(UpdateRunTest, AClosePressedWhileTheAssistantCongratulatesKeepsNoDescriptor)
+{
+    serve("Version.ini", "[Version]\nVersion=3.30\n");
+    serve("Updates/setup.run", kUpdate);
+    startServer();
+    settings("FILES1=Updates/setup.run\nPATH1=~~/setup.run\n", "1");
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(WaitUntil([&] { return form->runState().intMaxPage == 1; }));
+    ASSERT_NO_FATAL_FAILURE(next());
+    ASSERT_NO_FATAL_FAILURE(next());
+    QObject::connect(form->runState().objMerlin, &AssistantCharacter::requestStarted, form.get(),
+                     [&](const QString& request) {
+                         if (request == "Play Congratulate")
+                             form->close();
+                     });
+    QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return install.ended(); }, 20000));
+    EXPECT_EQ(form->runState().intClosing, 1);
+    // The run returned before the fetched descriptor took the kept one's place.
+    EXPECT_TRUE(install.exists(data("Version2.ini")));
+    EXPECT_EQ(install.readText(data("Version.ini")), "[Version]\nMake Item=Temp info\n");
+    EXPECT_FALSE(form->runState().blnUpdateReady);
+    EXPECT_NE(label("lblInfo")->text(), "Patchwell successfull !");
 }
 
 TEST_F(UpdateRunTest, TheAssistantSpeaksTheRunAndNoBoxIsShown)

@@ -1,7 +1,9 @@
 #include "wizard/WizardPages.h"
+#include "assistant/SpeechBalloon.h"
 #include "common/Wait.h"
+#include "platform/Clock.h"
 #include "settings/modINI.h"
-#include "transfer/UpdateDescriptor.h"
+#include "update/UpdateDescriptor.h"
 
 #include "OnlineWizardTest.h"
 
@@ -181,6 +183,34 @@ void WaitingUpdate(SampleInstallation& install)
     install.writeText("Quorvane/Data/setup.run", "#!/bin/sh\n");
     install.writeText("Quorvane/Data/Version.ini",
                       "[Version]\nVersion=3.30\nPATH=~~/setup.run\nLastChecked=2 Nov 2026 at 8:00 am\n");
+}
+
+TEST_F(Pages, TheGreetingFollowsTheClock)
+{
+    const struct {
+        QTime time;
+        const char* greeting;
+    } cases[] = {{QTime(9, 15), "Good Morning! . ."}, {QTime(12, 0), "Good Afternoon! . ."},
+                 {QTime(20, 30), "Good Evening! . ."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.greeting);
+        const clock::Override now(QDateTime(QDate(2026, 3, 5), c.time));
+        form.reset();
+        ASSERT_TRUE(start());
+        QStringList speeches;
+        QObject::connect(form->runState().objMerlin, &AssistantCharacter::requestFinished, form.get(),
+                         [&](const QString& request) {
+                             if (request != "Speak")
+                                 return;
+                             for (QWidget* widget : QApplication::allWidgets()) {
+                                 if (auto* balloon = qobject_cast<assistant::SpeechBalloon*>(widget))
+                                     speeches << balloon->text();
+                             }
+                         });
+        ASSERT_TRUE(WaitUntil([&] { return form->runState().intMaxPage == 1; }));
+        ASSERT_FALSE(speeches.isEmpty());
+        EXPECT_EQ(speeches.first(), c.greeting);
+    }
 }
 
 TEST_F(Pages, TheAssistantPresentsAWaitingUpdateBesideInstallThenOffersNext)

@@ -80,10 +80,10 @@ int main(int argc, char** argv)
         entries.append(entry);
     }
 
-    QString problem;
-    const auto model = CharacterModel::fromEntries(entries, &problem);
-    if (!model)
-        return fail(QString("%1 is %2").arg(source.path(), problem));
+    const auto built = CharacterModel::fromEntries(entries);
+    if (!built)
+        return fail(QString("%1 is %2").arg(source.path(), built.reason()));
+    const std::shared_ptr<const CharacterModel>& model = *built;
 
     const QByteArray bytes = writeCharacterFile(entries);
     QDir().mkpath(QFileInfo(output).absolutePath());

@@ -5,7 +5,7 @@
 #include "settings/Latin1.h"
 #include "settings/ProgramState.h"
 #include "settings/modINI.h"
-#include "transfer/VersionNumber.h"
+#include "update/VersionNumber.h"
 
 #include <QDir>
 #include <QFile>

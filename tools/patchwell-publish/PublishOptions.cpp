@@ -1,6 +1,6 @@
 #include "PublishOptions.h"
 
-#include "transfer/VersionNumber.h"
+#include "update/VersionNumber.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -10,8 +10,8 @@
 
 #include "platform/FileRead.h"
 #include "settings/IniText.h"
-#include "transfer/MinisignSignature.h"
-#include "transfer/VersionNumber.h"
+#include "update/MinisignSignature.h"
+#include "update/VersionNumber.h"
 
 #include <cstdio>
 #include <ctime>

@@ -46,10 +46,14 @@ public:
     {
         AssistantControl::SetPace(1);
         const QString file = PATCHWELL_CHARACTER_FILE;
-        QString reason;
-        model_ = assistant::loadCharacterFile(file, &reason);
-        if (!model_ || !control_.LoadCharacter("Merlin", file, &reason)) {
-            tour_.fail(reason);
+        auto loaded = assistant::loadCharacterFile(file);
+        if (!loaded) {
+            tour_.fail(loaded.reason());
+            return;
+        }
+        model_ = loaded.take();
+        if (const Result<void> character = control_.LoadCharacter("Merlin", file); !character) {
+            tour_.fail(character.reason());
             return;
         }
         merlin_ = control_.Character("Merlin");

@@ -66,7 +66,6 @@ public:
         ProgramState& state = programState();
         state.strAppPath = app;
         state.strDataPath = folder_.filePath("Quorvane/Data") + "/";
-        state.strDataPathUpper = state.strDataPath.toUpper();
         state.strSettingsFile = "/Patchwell.ini";
         state.strAppName = "Quorvane";
 

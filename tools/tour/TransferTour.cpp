@@ -3,8 +3,8 @@
 #include "Tour.h"
 
 #include "settings/ProgramState.h"
-#include "transfer/TransferFrame.h"
-#include "transfer/TransferProgress.h"
+#include "wizard/TransferFrame.h"
+#include "wizard/TransferProgress.h"
 #include "wizard/frmPatchwell.h"
 
 #include <QGuiApplication>
@@ -24,18 +24,18 @@ QLabel* label(frmPatchwell& form, const char* name)
 /// Shows the frame at `done` of `size` bytes after `seconds` of transfer.
 void showProgress(frmPatchwell& form, std::int32_t size, std::int32_t done, int seconds)
 {
-    ProgramState& state = programState();
-    form.transferProgress().ResetProgress();
-    state.lngTotalSize = size;
-    state.lngBytesDone = 0;
-    state.lngBytesLastTick = 0;
-    form.transferProgress().lngTicks = 0;
+    TransferProgress& progress = form.transferProgress();
+    progress.ResetProgress();
+    progress.lngTotalSize = size;
+    progress.lngBytesDone = 0;
+    progress.lngBytesLastTick = 0;
+    progress.lngTicks = 0;
     for (int tick = 1; tick <= seconds; ++tick) {
-        state.lngBytesDone = static_cast<std::int32_t>(static_cast<qint64>(done) * tick / seconds);
-        form.transferProgress().ProgressBar(size, state.lngBytesDone, QStringLiteral("Updates/QuorvaneUpdate.run"));
-        form.transferProgress().Timer_Timer();
+        const auto arrived = static_cast<std::int32_t>(static_cast<qint64>(done) * tick / seconds);
+        progress.ProgressBar(size, arrived, QStringLiteral("Updates/QuorvaneUpdate.run"));
+        progress.Timer_Timer();
     }
-    form.transferProgress().Flush();
+    progress.Flush();
 }
 
 } // namespace

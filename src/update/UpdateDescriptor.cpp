@@ -1,0 +1,46 @@
+#include "update/UpdateDescriptor.h"
+
+#include "settings/modINI.h"
+
+#include <QLocale>
+
+namespace patchwell {
+
+namespace descriptor {
+
+QString KeptPath(const QString& strDataPath)
+{
+    return strDataPath + kFileName;
+}
+
+QString FetchedPath(const QString& strDataPath)
+{
+    return strDataPath + kFetchedFileName;
+}
+
+QString DateText(const QDateTime& when)
+{
+    const QLocale english = QLocale::c();
+    return english.toString(when.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(" at ")
+           + english.toString(when.time(), QStringLiteral("h:mm ap"));
+}
+
+} // namespace descriptor
+
+UpdateDescriptor UpdateDescriptor::Read(const QString& strFile)
+{
+    using namespace descriptor;
+    const IniValues values = IniValues::Read(strFile);
+    UpdateDescriptor read;
+    read.version = values.Value(kSection, kVersion);
+    read.logo = values.Value(kSection, kLogo);
+    read.icon = values.Value(kSection, kIcon);
+    read.lastVersion = values.Value(kSection, kLastVersion);
+    read.lastYearPeriod = values.Value(kSection, kLastYearPeriod);
+    read.yearPeriod = values.Value(kSection, kYearPeriod);
+    read.path = values.Value(kSection, kPath);
+    read.lastChecked = values.Value(kSection, kLastChecked);
+    return read;
+}
+
+} // namespace patchwell

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace patchwell {
+
+/// How an update run ended, with what the window needs to say so.
+struct UpdateRunEnd {
+    enum class Kind {
+        /// The loop ended after a transfer that worked: `fileCount` files were
+        /// transferred. `picturesNotRemoved` names the upgrade notice's pictures
+        /// that could not be removed afterwards, each with its reason.
+        Finished,
+        /// A lookup found nothing: the descriptor (`descriptorMissing`) or an
+        /// update file, named `name` as read.
+        NotFound,
+        /// The download could not be recorded in the fetched descriptor `path`
+        /// before it began (the INI write has told the user why).
+        NotRecorded,
+        /// The transfer of `name` failed, for `reason`.
+        DownloadFailed,
+        /// The user cancelled the transfer of `name`.
+        Cancelled,
+        /// `name` could not be saved on this computer, for `reason`.
+        NotSaved,
+        /// The downloaded update at `path` could not be made runnable, for `reason`.
+        NotRunnable,
+        /// The update `name` was rejected as not genuine, for `reason`.
+        Rejected,
+        /// The update arrived, but its short path could not be recorded in the
+        /// fetched descriptor `path`: it was not kept.
+        ShortPathNotRecorded,
+        /// The fetched descriptor `path` could not take the kept one's place
+        /// `keptPath`, for `reason`.
+        DescriptorNotKept,
+        /// The window closed while the run waited: it stopped, and says nothing.
+        Abandoned,
+    };
+
+    Kind kind = Kind::Finished;
+    int fileCount = 0;
+    bool descriptorMissing = false;
+    QString name;
+    QString path;
+    QString keptPath;
+    QString reason;
+    QStringList picturesNotRemoved;
+
+    /// Whether an update was downloaded and kept, and waits to be installed:
+    /// the run finished after exactly the descriptor and the update file.
+    bool UpdateReady() const { return kind == Kind::Finished && fileCount == 2; }
+};
+
+} // namespace patchwell
