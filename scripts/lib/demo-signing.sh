@@ -1,17 +1,24 @@
 # Signed updates and an encrypted update server for the demo; sourced by
 # scripts/demo. Needs minisign, vsftpd and openssl (scripts/setup installs
-# them) and build/bin/patchwell-ini.
+# them), build/bin/patchwell-ini and build/bin/patchwell-publish.
 #
-#   demo_sign_updates DEFAULTS SERVER_ROOT UPDATE [WAITING DATA]
+#   demo_make_key DEFAULTS
 #     Makes a demo key pair now (minisign, in a folder "signing" beside the
 #     Patchwell folder of DEFAULTS; without a password, as befits a demo key and
-#     never a vendor's) and publishes as a vendor does with minisign and b2sum:
-#     the server's Version.ini (in SERVER_ROOT) gains the length and BLAKE2b
-#     digest of the update file UPDATE and is signed, and so is UPDATE
-#     (.minisig beside each). With WAITING, an update that an earlier run kept
-#     in the data folder DATA, it writes the record kept with it there
-#     (Version.signed.ini, signed). The public key goes into DEFAULTS
-#     (UpdatePublicKey), as a vendor ships it.
+#     never a vendor's) and puts the public key into DEFAULTS (UpdatePublicKey),
+#     as a vendor ships it.
+#
+#   demo_publish SERVER_ROOT VERSION UPDATE [OPTION...]
+#     Publishes UPDATE as version VERSION into SERVER_ROOT with patchwell-publish
+#     and the demo key, as Updates/QuorvaneUpdate.run (the demo's FILES1); the
+#     OPTIONs go to patchwell-publish (the upgrade notice's files and texts).
+#
+#   demo_sign_waiting_update DATA UPDATE VERSION
+#     What an earlier run that downloaded and verified UPDATE (version VERSION)
+#     keeps with it: its signature beside it, and in the data folder DATA the
+#     descriptor as the vendor signed it (Version.signed.ini, with the update's
+#     length and BLAKE2b digest, and its signature), made with b2sum and the
+#     demo key.
 #
 #   demo_tls_server DEMO SERVER_ROOT DEFAULTS
 #     Serves SERVER_ROOT read-only over FTP with explicit TLS required (vsftpd,
@@ -23,25 +30,30 @@
 #   demo_tls_stop
 #     Stops that server, if one runs.
 
-demo_sign_updates() {
-  local defaults=$1 root=$2 update=$3 waiting=${4:-} data=${5:-}
-  local keys
-  keys=$(dirname "$(dirname "$defaults")")/signing
-  mkdir -p "$keys"
-  minisign -G -W -f -p "$keys/demo.pub" -s "$keys/demo.key" >/dev/null
-  printf 'UpdateSize=%s\r\nUpdateBlake2b=%s\r\n' "$(stat -c %s "$update")" "$(b2sum "$update" | cut -d' ' -f1)" \
-    >>"$root/Version.ini"
-  local file
-  for file in "$root/Version.ini" "$update"; do
-    minisign -S -s "$keys/demo.key" -m "$file" -t "Quorvane update (signed for the demo)" >/dev/null
-  done
-  if [ -n "$waiting" ]; then
-    printf '[Version]\r\nVersion=3.30\r\nUpdateSize=%s\r\nUpdateBlake2b=%s\r\n' "$(stat -c %s "$waiting")" \
-      "$(b2sum "$waiting" | cut -d' ' -f1)" >"$data/Version.signed.ini"
-    minisign -S -s "$keys/demo.key" -m "$data/Version.signed.ini" -t "Quorvane 3.30 (signed for the demo)" >/dev/null
-  fi
-  build/bin/patchwell-ini set "$defaults" Patchwell UpdatePublicKey "$(sed -n 2p "$keys/demo.pub")"
-  echo "Signed the demo's update information and updates with a demo key made now ($keys/demo.pub); Patchwell checks them."
+demo_make_key() {
+  local defaults=$1
+  demo_keys=$(dirname "$(dirname "$defaults")")/signing
+  mkdir -p "$demo_keys"
+  minisign -G -W -f -p "$demo_keys/demo.pub" -s "$demo_keys/demo.key" >/dev/null
+  build/bin/patchwell-ini set "$defaults" Patchwell UpdatePublicKey "$(sed -n 2p "$demo_keys/demo.pub")"
+  echo "Made a demo signing key now ($demo_keys/demo.pub); Patchwell checks the demo's updates with it."
+}
+
+demo_publish() {
+  local root=$1 version=$2 update=$3
+  shift 3
+  build/bin/patchwell-publish --key "$demo_keys/demo.key" --version "$version" --file "$update" \
+    --name Updates/QuorvaneUpdate.run --to "$root" "$@" >/dev/null
+  echo "Published version $version on the demo server with patchwell-publish (signed with the demo key)."
+}
+
+demo_sign_waiting_update() {
+  local data=$1 update=$2 version=$3
+  minisign -S -s "$demo_keys/demo.key" -m "$update" -t "Quorvane update (signed for the demo)" >/dev/null
+  printf '[Version]\r\nVersion=%s\r\nUpdateSize=%s\r\nUpdateBlake2b=%s\r\n' "$version" "$(stat -c %s "$update")" \
+    "$(b2sum "$update" | cut -d' ' -f1)" >"$data/Version.signed.ini"
+  minisign -S -s "$demo_keys/demo.key" -m "$data/Version.signed.ini" -t "Quorvane $version (signed for the demo)" \
+    >/dev/null
 }
 
 demo_free_port() {
