@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,31 @@ TEST_F(KilledRunTest, AKillBeforeAnyChangeOfARunLeavesTheWholeEarlierSetOrTheWho
     // Both ends were met: kills before the change began, and after.
     EXPECT_GT(endedOld, 0);
     EXPECT_GT(endedNew, 0);
+}
+
+TEST_F(KilledRunTest, AKillDuringTheDownloadLeavesNoHiddenFile)
+{
+    FtpServer::Options slow;
+    slow.throttle = 50 * 1024; // the update takes about four seconds
+    server = std::make_unique<FtpServer>(root.file("Server"), slow);
+    const Files earlierSet = keptSet();
+    QProcess process;
+    process.start(PATCHWELL_BIN_DIR "/update-run",
+                  {"--app", root.file("App"), "--data", root.file("Data"), "--host", server->host(), "--user",
+                   server->options().user, "--password", server->options().password});
+    ASSERT_TRUE(server->waitForEvent("sent Version.ini.minisig ", 10000)) << server->seen().join('\n').toStdString();
+    QTest::qWait(1000); // well into the update's download
+    ASSERT_EQ(process.state(), QProcess::Running);
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(5000));
+
+    EXPECT_EQ(keptSet(), earlierSet);
+    QStringList names;
+    for (const auto& [name, content] : everything())
+        names << name;
+    EXPECT_EQ(names, QStringList({"App/Patchwell.ini", "App/PatchwellAccepted.ini", "App/PatchwellDefaults.ini",
+                                  "Data/Update/setup.run", "Data/Update/setup.run.minisig", "Data/Version.ini",
+                                  "Data/Version.signed.ini", "Data/Version.signed.ini.minisig"}));
 }
 
 TEST_F(KilledRunTest, ARenameRefusedAfterTheChangeBeganIsToldAsItIsAndFinishedAtTheNextStart)
