@@ -215,7 +215,7 @@ UpdateRunEnd UpdateRun::SendFiles(const QString& vName, FtpConnection* hConnect)
                 EndWith(UpdateRunEnd::Kind::Rejected, pass, bindingProblem_);
                 return end_;
             }
-            // WriteIni tells the user of a failure itself; the run then ends
+            // WriteIni tells the user of a failure in the file itself; the run ends
             // before the fetched descriptor could be kept without these keys.
             if (!RecordInFetched(descriptor::kPath, pass.local) || !RecordInFetched(descriptor::kLastChecked, Now())) {
                 EndWith(UpdateRunEnd::Kind::NotRecorded, pass);
