@@ -218,8 +218,15 @@ TEST_F(KilledProgram, AKillBeforeAnyChangeLeavesTheWholeEarlierSetOrTheWholeNewO
         EXPECT_TRUE(old || found == newSet) << ::testing::PrintToString(found);
         (old ? endedOld : endedNew) += 1;
 
-        Press(window, "alt+i");
+        // Alt+I until the hand-off takes it (a key sent while the window manager
+        // is still giving the window its focus can be lost); it disables
+        // Install at once, so a second press does nothing.
         const QString started = data("Update/setup.sh.started");
+        for (int pressed = 0; pressed < 30 && next.running() && !QFile::exists(started); ++pressed) {
+            Press(window, "alt+i");
+            if (WaitUntil([&] { return QFile::exists(started) || !next.running(); }, 500))
+                break;
+        }
         EXPECT_TRUE(WaitUntil([&] { return QFile::exists(started); }, 15000))
             << "Install did not start the waiting update: " << ShownWindow("Patchwell").toStdString();
         EXPECT_TRUE(!next.running() || next.process.waitForFinished(10000));
