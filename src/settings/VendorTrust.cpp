@@ -33,6 +33,10 @@ VendorTrust ReadVendorTrust()
     const QString caFile = FromDefaults(QStringLiteral("FtpCaFile"));
     if (!caFile.isEmpty())
         trust.ftpCaFile = QDir::cleanPath(QDir(programState().strAppPath).absoluteFilePath(caFile));
+    const QString passive = FromDefaults(QStringLiteral("FtpPassive"));
+    if (passive == QStringLiteral("1") || passive == QStringLiteral("0"))
+        trust.ftpPassive = passive == QStringLiteral("1");
+    trust.ftpProxy = FromDefaults(QStringLiteral("FtpProxy"));
     return trust;
 }
 

@@ -2,9 +2,11 @@
 
 #include <QString>
 
+#include <optional>
+
 /// What the vendor's installation decides about trust: the public key that
-/// vouches for downloaded updates, and whether the session with the update
-/// server is encrypted. These come from the defaults file that ships with the
+/// vouches for downloaded updates, and how the session with the update server
+/// is made (encrypted or not, its data connections, a proxy). These come from the defaults file that ships with the
 /// installation ("PatchwellDefaults.ini" in the program's folder, section
 /// [Patchwell]) and from nowhere else: the user's own settings file can neither
 /// set nor clear them, whichever file is in use.
@@ -22,6 +24,14 @@ struct VendorTrust {
     /// issued by, in place of the system's trusted authorities; a relative name
     /// is taken from the program's folder. Empty for the system's authorities.
     QString ftpCaFile;
+    /// `FtpPassive`: "1" passive data connections, "0" active ones; absent or
+    /// anything else leaves the choice to the program (active, as plain FTP
+    /// has them, unless the session is encrypted or goes through a proxy).
+    std::optional<bool> ftpPassive;
+    /// `FtpProxy`: the proxy that the session with the update server goes
+    /// through, as the vendor wrote it, trimmed; empty for none (the
+    /// environment's proxy variables then count).
+    QString ftpProxy;
 
     bool verifiesUpdates() const { return !updatePublicKey.isEmpty(); }
 };
