@@ -1,12 +1,21 @@
 # Signed updates and an encrypted update server for the demo; sourced by
 # scripts/demo. Needs minisign, vsftpd and openssl (scripts/setup installs
-# them) and build/bin/patchwell-ini.
+# them), build/bin/patchwell-ini and build/bin/patchwell-publish.
 #
-#   demo_sign_updates DEFAULTS FILE...
+#   demo_make_key DEFAULTS
 #     Makes a demo key pair now (minisign, in a folder "signing" beside the
 #     Patchwell folder of DEFAULTS; without a password, as befits a demo key and
-#     never a vendor's), signs each FILE (FILE.minisig beside it), and puts the
-#     public key into DEFAULTS (UpdatePublicKey), as a vendor ships it.
+#     never a vendor's) and puts the public key into DEFAULTS (UpdatePublicKey),
+#     as a vendor ships it.
+#
+#   demo_publish SERVER_ROOT VERSION UPDATE [OPTION...]
+#     Publishes UPDATE as version VERSION into SERVER_ROOT with patchwell-publish
+#     and the demo key, as Updates/QuorvaneUpdate.run (the demo's FILES1); the
+#     OPTIONs go to patchwell-publish (the upgrade notice's files and texts).
+#
+#   demo_sign_updates FILE...
+#     Signs each FILE with the demo key (FILE.minisig beside it), as an update
+#     downloaded and verified by an earlier run keeps its signature.
 #
 #   demo_tls_server DEMO SERVER_ROOT DEFAULTS
 #     Serves SERVER_ROOT read-only over FTP with explicit TLS required (vsftpd,
@@ -18,19 +27,28 @@
 #   demo_tls_stop
 #     Stops that server, if one runs.
 
-demo_sign_updates() {
+demo_make_key() {
   local defaults=$1
-  shift
-  local keys
-  keys=$(dirname "$(dirname "$defaults")")/signing
-  mkdir -p "$keys"
-  minisign -G -W -f -p "$keys/demo.pub" -s "$keys/demo.key" >/dev/null
+  demo_keys=$(dirname "$(dirname "$defaults")")/signing
+  mkdir -p "$demo_keys"
+  minisign -G -W -f -p "$demo_keys/demo.pub" -s "$demo_keys/demo.key" >/dev/null
+  build/bin/patchwell-ini set "$defaults" Patchwell UpdatePublicKey "$(sed -n 2p "$demo_keys/demo.pub")"
+  echo "Made a demo signing key now ($demo_keys/demo.pub); Patchwell checks the demo's updates with it."
+}
+
+demo_publish() {
+  local root=$1 version=$2 update=$3
+  shift 3
+  build/bin/patchwell-publish --key "$demo_keys/demo.key" --version "$version" --file "$update" \
+    --name Updates/QuorvaneUpdate.run --to "$root" "$@" >/dev/null
+  echo "Published version $version on the demo server with patchwell-publish (signed with the demo key)."
+}
+
+demo_sign_updates() {
   local file
   for file in "$@"; do
-    minisign -S -s "$keys/demo.key" -m "$file" -t "Quorvane update (signed for the demo)" >/dev/null
+    minisign -S -s "$demo_keys/demo.key" -m "$file" -t "Quorvane update (signed for the demo)" >/dev/null
   done
-  build/bin/patchwell-ini set "$defaults" Patchwell UpdatePublicKey "$(sed -n 2p "$keys/demo.pub")"
-  echo "Signed the demo's updates with a demo key made now ($keys/demo.pub); Patchwell checks them."
 }
 
 demo_free_port() {

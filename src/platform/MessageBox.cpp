@@ -175,11 +175,15 @@ int showRealBox(const MessageBoxRequest& request)
     const std::vector<ButtonChoice> choices = buttonsFor(request.buttons());
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(request.title), qPrintable(request.prompt));
+        if (!request.details.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(request.details));
         return choices.front().result;
     }
 
     PlacedMessageBox box(iconFor(request.icon()), request.title, request.prompt, QMessageBox::NoButton, parentSlot());
     box.setTextFormat(Qt::PlainText);
+    if (!request.details.isEmpty())
+        box.setDetailedText(request.details); // shown as plain text
     if (const std::optional<QFont>& font = fontSlot())
         box.setFont(*font);
     if (const std::optional<IconChoice> choice = iconChoiceFor(request.icon()))
@@ -207,7 +211,12 @@ int showRealBox(const MessageBoxRequest& request)
 
 int MsgBox(const QString& prompt, int style, const QString& title)
 {
-    const MessageBoxRequest request{prompt, style, title};
+    return MsgBox(prompt, style, title, QString());
+}
+
+int MsgBox(const QString& prompt, int style, const QString& title, const QString& details)
+{
+    const MessageBoxRequest request{prompt, style, title, details};
     if (const MessageBoxHandler& handler = handlerSlot())
         return handler(request);
     return showRealBox(request);

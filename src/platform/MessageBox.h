@@ -43,6 +43,8 @@ struct MessageBoxRequest {
     QString prompt;
     int style = vbOKOnly;
     QString title;
+    /// More about the message, behind the box's "Show Details..." button; empty for none.
+    QString details;
 
     int buttons() const { return style & 0x0F; }
     int icon() const { return style & 0xF0; }
@@ -63,6 +65,11 @@ using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 /// least its buttons, clear, staying on its screen. Escape, or closing it,
 /// chooses Cancel, else No, else the first button.
 int MsgBox(const QString& prompt, int style, const QString& title);
+
+/// The same box with `details`, plain text that the box shows under its
+/// message at the user's request ("Show Details..."); without an application
+/// object they follow the text on standard error.
+int MsgBox(const QString& prompt, int style, const QString& title, const QString& details);
 
 /// Routes every later MsgBox() call to `handler`; an empty handler restores the
 /// real boxes. Returns the handler that was in place.

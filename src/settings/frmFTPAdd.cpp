@@ -5,6 +5,7 @@
 #include "settings/DataFolder.h"
 #include "settings/NeverRecord.h"
 #include "settings/NumberText.h"
+#include "settings/OkNote.h"
 #include "settings/PlainToolTip.h"
 #include "settings/ProgramState.h"
 #include "settings/StoredPassword.h"
@@ -87,6 +88,7 @@ frmFTPAdd::frmFTPAdd(QWidget* owner)
                          | Qt::WindowCloseButtonHint)
 {
     BuildControls();
+    lblOkNote = MakeOkNote(fraDownload);
     // The path boxes' tooltips repeat their text, which is shown as plain text.
     ShowToolTipsAsPlainText(txtDestination);
     ShowToolTipsAsPlainText(txtExcecute);
@@ -228,6 +230,7 @@ void frmFTPAdd::PathBoxChanged(QLineEdit* changed, QLineEdit* other)
     // can be saved, and while it lies there the two boxes carry the same text.
     const bool inside = LiesInDataFolder(txtDestination->text());
     cmdOK->setEnabled(inside);
+    ShowOkNote(lblOkNote, inside, programState().strDataPath);
     if (!inside)
         ChkExecute->setChecked(false);
     else

@@ -21,10 +21,9 @@ namespace patchwell {
 /// Its controls are built exactly as laid out (frmFTPAddLayout.cpp) and keep
 /// their places when the window is resized. The destination must lie in the
 /// product's data folder (LiesInDataFolder()): OK is available only while it
-/// does, and while it does, the destination and the after-update program carry
-/// the same text. The change handlers run whenever a box's text or a check box's
-/// state changes, by the user or by the program, and not when it is set to what
-/// it already holds.
+/// does (a line above the destination says so while it does not), and while it does, the destination and the
+/// after-update program carry the same text. The change handlers run whenever a box's text or a check box's state
+/// changes, by the user or by the program, and not when it is set to what it already holds.
 class frmFTPAdd : public QDialog {
     Q_OBJECT
 public:
@@ -74,6 +73,8 @@ public:
     QPushButton* cmdDefaults = nullptr;
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmdOK = nullptr;
+    /// Says why OK is disabled, while it is (OkNote.h).
+    QLabel* lblOkNote = nullptr;
 
 protected:
     /// Enter presses the button that has the focus and nothing elsewhere: no

@@ -10,8 +10,10 @@
 #include "settings/NumberText.h"
 #include "settings/ProfileText.h"
 #include "settings/ProgramState.h"
+#include "settings/VendorTrust.h"
 #include "settings/modINI.h"
 #include "wizard/RunState.h"
+#include "wizard/StartUpHelp.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,44 +46,29 @@ bool FolderPasses(const QString& folder)
     return folder.size() >= 4 && QFileInfo::exists(folder);
 }
 
-/// The product is missing: tells the user and ends the program. `whereLooked`
-/// goes to standard error, for whoever started the program by hand.
-void ProductNotFound(const QString& subject, const QString& folderAsRead, const QString& whereLooked)
+/// The product is missing: tells the user and ends the program. The box keeps
+/// its message and gives the practical part in its details; the summary goes to
+/// standard error too, for whoever started the program by hand.
+void ProductNotFound(const QString& subject, const QString& folderAsRead, const StartUpHelp& help)
 {
-    std::fprintf(stderr, "Patchwell: %s\n", qPrintable(whereLooked));
+    std::fprintf(stderr, "Patchwell: %s\n", qPrintable(help.summary));
     const QString title = kTitle + QStringLiteral("  -  ") + (subject + QStringLiteral(" Not Found  ")).toUpper();
     const QString text = subject + QStringLiteral(" at ") + QLatin1Char('"') + folderAsRead + QLatin1Char('"')
                          + QStringLiteral(" Not Found.") + QStringLiteral("  Please reinstall ") + kTitle
                          + QStringLiteral(".");
-    MsgBox(text, vbInformation | vbOKOnly, title);
+    MsgBox(text, vbInformation | vbOKOnly, title, help.details);
     EndProgram(kStartUpFailed);
 }
 
-/// Where the product's program folder was looked for, and how to point elsewhere.
-QString ProgramFolderSearch(const QString& programFolder)
+/// No usable default settings: tells the user, with where they were looked for,
+/// and ends the program.
+void DefaultsNotFound(const QString& defaultsFile, bool namedByInstallation)
 {
-    const QString windowsFolder = GetWindowsDirectory();
-    const QString found = programFolder.isEmpty()
-                              ? QStringLiteral("no ProgramPath was found there")
-                              : QStringLiteral("it names \"") + programFolder
-                                    + QStringLiteral("\", which is not an existing folder of at least 4 characters");
-    return QStringLiteral("Quorvane's program folder is read from the key ProgramPath of section [Quorvane] in ")
-           + windowsFolder + QStringLiteral("/win.ini, and ") + found + QStringLiteral(".\nThe Windows folder is ")
-           + windowsFolder
-           + (qEnvironmentVariableIsSet("WINDIR") ? QStringLiteral(" (from WINDIR)")
-                                                  : QStringLiteral(" (WINDIR is not set)"))
-           + QStringLiteral("; set WINDIR to the folder whose win.ini names Quorvane's program folder.");
-}
-
-/// Where the product's data folder was looked for.
-QString DataFolderSearch(const QString& clientIni, const QString& dataFolder)
-{
-    const QString found = dataFolder.isEmpty()
-                              ? QStringLiteral("no ParentDataPath was found there")
-                              : QStringLiteral("it names \"") + dataFolder
-                                    + QStringLiteral("\", which does not exist or is not an absolute path");
-    return QStringLiteral("Quorvane's data folder is read from the key ParentDataPath of section [Registration] in ")
-           + clientIni + QStringLiteral(", and ") + found + QStringLiteral(".");
+    const StartUpHelp help = DefaultsHelp(defaultsFile, namedByInstallation);
+    std::fprintf(stderr, "Patchwell: %s\n", qPrintable(help.summary));
+    MsgBox(QStringLiteral("Cannot find default settings.  Please reinstall Patchwell."), vbCritical | vbOKOnly, kTitle,
+           help.details);
+    EndProgram(kStartUpFailed);
 }
 
 bool IsZeroOrOne(const QString& value)
@@ -108,6 +95,14 @@ FileWriteResult CopyDefaultsToUserFile()
 bool ChooseSettingsFile()
 {
     ProgramState& state = programState();
+    // An installation that names the vendor's defaults must have them: they
+    // decide, among other things, whether updates must carry the vendor's
+    // signature, and Patchwell does not run without knowing.
+    if (DefaultsFileNamedByInstallation()
+        && !IsZeroOrOne(ReadIni(DefaultsFilePath(), kSettingsSection, QStringLiteral("SEECONFIG")))) {
+        DefaultsNotFound(DefaultsFilePath(), true);
+        return false;
+    }
     if (IsZeroOrOne(SeeConfigOf(kUserSettingsFile))) {
         state.strSettingsFile = kUserSettingsFile;
         return true;
@@ -115,9 +110,7 @@ bool ChooseSettingsFile()
     MsgBox(QStringLiteral("Cannot find user Patchwell.ini file.  Using default settings."), vbInformation | vbOKOnly,
            kTitle);
     if (!IsZeroOrOne(SeeConfigOf(kDefaultSettingsFile))) {
-        MsgBox(QStringLiteral("Cannot find default settings.  Please reinstall Patchwell."), vbCritical | vbOKOnly,
-               kTitle);
-        EndProgram(kStartUpFailed);
+        DefaultsNotFound(state.strAppPath + kDefaultSettingsFile, DefaultsFileNamedByInstallation());
         return false;
     }
     if (const FileWriteResult copied = CopyDefaultsToUserFile(); !copied) {
@@ -164,7 +157,8 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
     // The product's program folder, from the Windows profile.
     QString programFolder = GetProfileString(QStringLiteral("Quorvane"), QStringLiteral("ProgramPath"));
     if (!FolderPasses(programFolder)) {
-        ProductNotFound(QStringLiteral("Program Folder"), programFolder, ProgramFolderSearch(programFolder));
+        ProductNotFound(QStringLiteral("Program Folder"), programFolder,
+                        ProgramFolderHelp(GetWindowsDirectory(), programFolder));
         return false;
     }
     programFolder += QDir::separator();
@@ -177,7 +171,7 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
     // treated as missing: the program would otherwise write into the root folder.
     const QString longDataFolder = GetLongPath(dataFolder);
     if (!FolderPasses(dataFolder) || longDataFolder.isEmpty()) {
-        ProductNotFound(QStringLiteral("Data Directory Folder"), dataFolder, DataFolderSearch(clientIni, dataFolder));
+        ProductNotFound(QStringLiteral("Data Directory Folder"), dataFolder, DataFolderHelp(clientIni, dataFolder));
         return false;
     }
     state.strInstalledVersion =

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -139,6 +140,8 @@ private:
         dialog_->txtDestination->setFocus();
         dialog_->txtDestination->setText("/opt/elsewhere/QuorvaneUpdate.run");
         expect(!dialog_->cmdOK->isEnabled(), "OK stayed enabled for a destination outside the data folder");
+        expect(dialog_->lblOkNote->isVisible() && dialog_->lblOkNote->sizeHint().width() <= dialog_->lblOkNote->width(),
+               "the line that says why OK is disabled is not shown whole");
         closeUp("config-ok-disabled");
 
         // Enlarged: every control stays where it was.
