@@ -218,24 +218,22 @@ QString FtpCore::activeConnectionFailure(CURLcode code) const
 {
     if (route_.passive)
         return {};
-    const QString advice = QStringLiteral("a firewall or a router in between may block such active connections; "
-                                          "passive ones, which FtpPassive=1 in the vendor's defaults file switches "
-                                          "on, avoid that");
-    const QString words = failureText(code);
+    // Short enough for the page's few lines, the way out included.
+    const QString advice = QStringLiteral("a firewall may block it; FtpPassive=1 in the vendor's defaults avoids that");
     switch (code) {
     case CURLE_FTP_ACCEPT_TIMEOUT: {
+        // libcurl's words add nothing here ("Accepting server connect has timed out").
         const double seconds = std::chrono::duration<double>(session_->timeouts.accept).count();
-        return QStringLiteral("the server's data connection did not reach this computer within %1 second%2 (%3): %4")
+        return QStringLiteral("no data connection came from the server within %1 second%2: %3")
             .arg(seconds)
-            .arg(seconds == 1.0 ? QString() : QStringLiteral("s"), words, advice);
+            .arg(seconds == 1.0 ? QString() : QStringLiteral("s"), advice);
     }
     case CURLE_FTP_ACCEPT_FAILED:
-        return QStringLiteral("the server could not open its data connection to this computer (%1): %2")
-            .arg(words, advice);
+        return QStringLiteral("the server could not open its data connection (%1): %2").arg(failureText(code), advice);
     case CURLE_FTP_PORT_FAILED:
-        return QStringLiteral("the server does not take active data connections (%1); passive ones, which "
-                              "FtpPassive=1 in the vendor's defaults file switches on, may work")
-            .arg(words);
+        return QStringLiteral("the server does not take active data connections (%1); FtpPassive=1 in the vendor's "
+                              "defaults avoids them")
+            .arg(failureText(code));
     default:
         return {};
     }

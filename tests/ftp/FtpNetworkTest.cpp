@@ -193,9 +193,8 @@ TEST_F(FtpNetworkTest, AnActiveConnectionThatNeverComesFailsInItsTimeNamingFtpPa
     clock.start();
     const std::string failed = fetchWhole(session, "Version.ini");
     EXPECT_LT(clock.elapsed(), 4000);
-    EXPECT_EQ(failed.rfind("failed: the server's data connection did not reach this computer within 1 second (", 0), 0u)
-        << failed;
-    EXPECT_NE(failed.find("FtpPassive=1 in the vendor's defaults file"), std::string::npos) << failed;
+    EXPECT_EQ(failed, "failed: no data connection came from the server within 1 second: a firewall may block it; "
+                      "FtpPassive=1 in the vendor's defaults avoids that");
 }
 
 // --- proxies ---------------------------------------------------------------------
