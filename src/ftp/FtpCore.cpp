@@ -228,8 +228,14 @@ QString FtpCore::activeConnectionFailure(CURLcode code) const
             .arg(seconds)
             .arg(seconds == 1.0 ? QString() : QStringLiteral("s"), advice);
     }
-    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_FAILED: {
+        // Any refusal that comes before the data connection ends the wait; only
+        // 425 says the server could not open it (426 is a transfer cut short).
+        long reply = 0;
+        if (easy_ == nullptr || curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &reply) != CURLE_OK || reply != 425)
+            return {};
         return QStringLiteral("the server could not open its data connection (%1): %2").arg(failureText(code), advice);
+    }
     case CURLE_FTP_PORT_FAILED:
         return QStringLiteral("the server does not take active data connections (%1); FtpPassive=1 in the vendor's "
                               "defaults avoids them")

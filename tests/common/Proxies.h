@@ -43,7 +43,7 @@ inline bool AcceptsConnections(int port)
 class ProxyProcess {
 public:
     ProxyProcess() = default;
-    ~ProxyProcess()
+    virtual ~ProxyProcess()
     {
         if (process_.state() != QProcess::NotRunning) {
             process_.terminate();
