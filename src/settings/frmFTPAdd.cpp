@@ -69,6 +69,14 @@ void SetBackground(QLineEdit* box, const QColor& colour)
     box->setPalette(palette);
 }
 
+/// A path is read from its start: a box whose text the program sets (on
+/// loading, from Browse, or copied from the other path box) shows the
+/// beginning of it; the whole text is in its tooltip.
+void ShowStartOfText(QLineEdit* box)
+{
+    box->setCursorPosition(0);
+}
+
 void CentreOnScreen(QWidget& window, const QWidget* owner)
 {
     const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
@@ -148,6 +156,8 @@ void frmFTPAdd::FillControls(const QString& strFile)
     txtExcecute->setText(read("EXECFILES"));
     chkDontSee->setChecked(IsTicked(read("SEECONFIG")));
     chkShowWizard->setChecked(IsTicked(read("ShowWizard")));
+    for (QLineEdit* box : {txtHost, txtFiles, txtDestination, txtExcecute})
+        ShowStartOfText(box);
 }
 
 void frmFTPAdd::cmdDefaults_Click()
@@ -199,8 +209,10 @@ void frmFTPAdd::cmdCancel_Click()
 void frmFTPAdd::cmdBrowse_Click()
 {
     const QString chosen = BrowseFile(txtDestination->text(), QStringLiteral("Select Update File"));
-    if (!chosen.isEmpty())
+    if (!chosen.isEmpty()) {
         txtExcecute->setText(chosen);
+        ShowStartOfText(txtExcecute);
+    }
 }
 
 void frmFTPAdd::ChkExecute_Click()
@@ -227,10 +239,12 @@ void frmFTPAdd::PathBoxChanged(QLineEdit* changed, QLineEdit* other)
     // can be saved, and while it lies there the two boxes carry the same text.
     const bool inside = LiesInDataFolder(txtDestination->text());
     cmdOK->setEnabled(inside);
-    if (!inside)
+    if (!inside) {
         ChkExecute->setChecked(false);
-    else
+    } else if (other->text() != changed->text()) {
         other->setText(changed->text());
+        ShowStartOfText(other);
+    }
     changed->setToolTip(changed->text() + QLatin1Char(' '));
 }
 

@@ -2,6 +2,7 @@
 // access keys and keyboard order.
 #include "ConfigDialogFixture.h"
 
+#include "platform/CaptionFrame.h"
 #include "settings/PlainToolTip.h"
 
 #include "common/Wait.h"
@@ -105,6 +106,32 @@ TEST(ConfigDialogLayout, EveryControlIsWhereTheLayoutPutsIt)
             EXPECT_EQ(button->text(), c.text);
         } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
             EXPECT_EQ(combo->currentText(), c.text);
+        }
+    }
+}
+
+TEST(ConfigDialogLayout, EachFramesCaptionIsOnItsBorderAndEveryControlLiesInside)
+{
+    frmFTPAdd dialog;
+    const QList<QGroupBox*> frames = dialog.findChildren<QGroupBox*>();
+    ASSERT_EQ(frames.size(), 4);
+    for (const QGroupBox* box : frames) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const auto* frame = qobject_cast<const CaptionFrame*>(box);
+        ASSERT_NE(frame, nullptr);
+        // The caption sits on the top line, within a few pixels of the frame's top.
+        EXPECT_LE(frame->captionBox().top(), 0);
+        EXPECT_GE(frame->border().top(), frame->captionBox().top() + 3);
+        EXPECT_LE(frame->border().top(), frame->captionBox().center().y() + 1);
+        EXPECT_GE(frame->captionBox().width(), frame->fontMetrics().horizontalAdvance(frame->title()))
+            << "the whole caption shows";
+        const QList<QWidget*> controls = frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        EXPECT_FALSE(controls.isEmpty());
+        for (const QWidget* control : controls) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            EXPECT_TRUE(frame->inside().contains(control->geometry()))
+                << "inside the border " << control->geometry().top() << ".." << control->geometry().bottom();
+            EXPECT_FALSE(control->geometry().intersects(frame->captionBox())) << "clear of the caption";
         }
     }
 }
@@ -282,6 +309,33 @@ TEST_F(ConfigDialogKeyboard, ResizingLeavesEveryControlInPlace)
             EXPECT_EQ(widget->geometry(), before.value(widget->objectName())) << widget->objectName().toStdString();
         }
     }
+}
+
+TEST_F(ConfigDialogKeyboard, PathBoxesShowTheStartOfTheirPathAndTheWholePathAsTheirTooltip)
+{
+    const std::string inData = "Updates/a/rather/long/folder/name/for/the/updates/QuorvaneUpdate.run";
+    const QString path = data() + QString::fromStdString(inData);
+    folder.write(user(), settings({{"PATH1", "~~/" + inData}, {"EXECUTE", "1"}, {"EXECFILES", "~~/" + inData}}));
+    frmFTPAdd loaded;
+    loaded.Form_Load();
+    loaded.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&loaded));
+    for (QLineEdit* box : {loaded.txtDestination, loaded.txtExcecute}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_EQ(box->text(), path);
+        EXPECT_EQ(box->cursorPosition(), 0) << "scrolled to the start";
+        EXPECT_EQ(box->toolTip(), path + " ");
+    }
+
+    // Typing at the end of one box keeps that box where the typing is; the copy
+    // in the other box shows its start.
+    loaded.txtDestination->setFocus();
+    loaded.txtDestination->end(false);
+    QTest::keyClicks(loaded.txtDestination, "x");
+    EXPECT_EQ(loaded.txtDestination->cursorPosition(), path.size() + 1);
+    EXPECT_EQ(loaded.txtExcecute->text(), path + "x");
+    EXPECT_EQ(loaded.txtExcecute->cursorPosition(), 0);
+    EXPECT_EQ(loaded.txtExcecute->toolTip(), path + "x ");
 }
 
 TEST_F(ConfigDialogKeyboard, PathToolTipsShowTheirTextAsWritten)
