@@ -24,7 +24,13 @@ void cmdConfig_Click(const ConfigWindow& window, RunState& state, const std::fun
 {
     const QString before = ShowWizardSetting();
     frmFTPAdd::ShowModal(window.window);
-    window.cmdConfig->setFocus();
+    // The focus goes where the user's next step is: Next, which a replayed page
+    // takes back when it enables it again. (Left on Config, the next Enter
+    // would open the dialog again.)
+    if (window.cmdNext->isEnabled())
+        window.cmdNext->setFocus();
+    else
+        window.window->setFocus();
     window.window->setWindowTitle(programState().strAppName + QStringLiteral(" Patchwell"));
 
     // OK may have switched the settings file in use.

@@ -20,8 +20,8 @@ struct ConfigWindow {
 };
 
 /// `cmdConfig_Click`: shows the configuration dialog modally over the main
-/// window and, once it has closed, gives the focus back to Config, captions
-/// the window anew and takes the ShowWizard setting over into `state`. When
+/// window and, once it has closed, gives the focus to Next (to the window
+/// while Next is disabled), captions the window anew and takes the ShowWizard setting over into `state`. When
 /// the dialog has just switched the assistant on, the page now shown is laid
 /// out again through `ShowStep`, so that the assistant presents it.
 void cmdConfig_Click(const ConfigWindow& window, RunState& state, const std::function<void(std::int16_t)>& ShowStep);

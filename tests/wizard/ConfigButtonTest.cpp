@@ -71,6 +71,7 @@ TEST_F(ConfigButton, SwitchingTheAssistantOnReplaysThePageWithItAndRenamesTheWin
     EXPECT_EQ(form->windowTitle(), "Quorvane Gold Patchwell");
     EXPECT_EQ(label("lblCaption")->text(), "Welcome to the Patchwell of Quorvane Gold");
     EXPECT_TRUE(button("cmdConfig")->isEnabled());
+    EXPECT_EQ(form->focusWidget(), button("cmdNext")) << "the replayed page gave the focus to Next";
 }
 
 TEST_F(ConfigButton, SwitchingTheAssistantOffOnlyTakesTheSettingOver)
@@ -87,7 +88,7 @@ TEST_F(ConfigButton, SwitchingTheAssistantOffOnlyTakesTheSettingOver)
     EXPECT_EQ(appearances.count(), 0);
     EXPECT_EQ(label("lblCaption")->text(), caption);
     EXPECT_TRUE(button("cmdNext")->isEnabled());
-    EXPECT_EQ(form->focusWidget(), button("cmdConfig")) << "the focus is back on Config";
+    EXPECT_EQ(form->focusWidget(), button("cmdNext")) << "the focus is on the next step, not back on Config";
 }
 
 TEST_F(ConfigButton, CancelChangesNothing)
@@ -102,6 +103,7 @@ TEST_F(ConfigButton, CancelChangesNothing)
     EXPECT_EQ(install.readText("Patchwell/Patchwell.ini"), before);
     EXPECT_EQ(form->runState().strShowWizard, "0");
     EXPECT_EQ(form->windowTitle(), "Quorvane Patchwell");
+    EXPECT_EQ(form->focusWidget(), button("cmdNext"));
 }
 
 } // namespace
