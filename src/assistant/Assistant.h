@@ -18,6 +18,11 @@
 /// Hide() has run, so a caller that waits for Visible() to turn false waits until
 /// everything issued before the Hide() is done. StopAll() drops what is queued,
 /// so a following Hide() takes effect promptly.
+///
+/// The user can hurry him: a click on the character or on his balloon ends
+/// what he is saying or doing at once and drops what he was asked to do before
+/// his next queued Hide(), which then runs. A caller that waits for Visible()
+/// to turn false goes on as when he has finished.
 namespace patchwell {
 
 namespace assistant {
