@@ -206,16 +206,21 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
     form.window->setWindowTitle(state.strAppName + QStringLiteral(" Patchwell"));
     CentreOnScreen(*form.window);
     form.window->show();
-    // Under a window manager the frame is known only once the window is shown:
-    // centre again, so that the frame the user sees is centred.
+    // The first page's timer runs while the window manager frames the window
+    // (unless a box comes first); the frame is known only once the window is
+    // shown: centre again, so that the frame the user sees is centred before
+    // the page, and the assistant beside it, come.
+    const bool tellAboutAssistant = !assistantProblem.isEmpty() && run.strShowWizard == QStringLiteral("1");
+    if (!tellAboutAssistant)
+        form.tmrLoad->start();
     WaitForWindowFrame(*form.window);
     CentreOnScreen(*form.window);
-    if (!assistantProblem.isEmpty() && run.strShowWizard == QStringLiteral("1")) {
+    if (tellAboutAssistant) {
         MsgBox(QStringLiteral("The assistant cannot be shown: ") + assistantProblem
                    + QStringLiteral(".  Patchwell will carry on without it."),
                vbInformation | vbOKOnly, kTitle);
+        form.tmrLoad->start();
     }
-    form.tmrLoad->start();
     return true;
 }
 

@@ -26,18 +26,9 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QTimer>
-
-// The window's pictures are built into the wizard library; a static library's
-// resources are registered by name.
-static void InitWizardResources()
-{
-    Q_INIT_RESOURCE(patchwell);
-}
 
 namespace patchwell {
 namespace {
@@ -71,30 +62,20 @@ QTimer* WindowTimer(QObject* parent, const char* name, int intervalMs)
     return timer;
 }
 
-/// The logo, rendered at its stored size of 318 x 235; the label stretches it.
+// The pictures are drawn from their SVG art when the program is built
+// (src/wizard/CMakeLists.txt), so that the start draws none of them.
+
+/// The logo, at its stored size of 318 x 235; the label stretches it.
 QPixmap LogoPicture()
 {
-    QSvgRenderer renderer(QStringLiteral(":/patchwell/images/logo.svg"));
-    QImage image(318, 235, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    return QPixmap::fromImage(image);
+    return QPixmap(QStringLiteral(":/patchwell/images/logo.png"));
 }
 
 QIcon WindowIcon()
 {
-    QSvgRenderer renderer(QStringLiteral(":/patchwell/images/patchwell-icon.svg"));
     QIcon icon;
-    for (const int size : {16, 32}) {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
+    icon.addFile(QStringLiteral(":/patchwell/images/patchwell-icon-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/patchwell/images/patchwell-icon-32.png"), QSize(32, 32));
     return icon;
 }
 
@@ -110,7 +91,6 @@ frmPatchwell::frmPatchwell(QWidget* parent)
                           | Qt::WindowCloseButtonHint)
     , session_(std::make_unique<FtpSession>())
 {
-    InitWizardResources();
     setObjectName(QStringLiteral("frmPatchwell"));
     setWindowTitle(QStringLiteral("Patchwell"));
     setWindowIcon(WindowIcon());
