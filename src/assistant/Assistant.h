@@ -50,6 +50,10 @@ public:
     /// The loaded character of that name (any letter case), or nullptr.
     AssistantCharacter* Character(const QString& name) const;
 
+    /// Gives every character, loaded now or later, the areas that its speech
+    /// balloon leaves free (see AssistantCharacter::SetBalloonKeepClear).
+    void SetBalloonKeepClear(std::function<QList<QRect>()> areas);
+
     /// How fast animations, glides and speech run: 1 is the natural pace, 0 makes
     /// them near-instant. The default comes from the environment variable
     /// PATCHWELL_ASSISTANT_PACE (a number; unset means 1).

@@ -10,6 +10,7 @@ namespace patchwell {
 
 struct AssistantControl::Impl {
     QHash<QString, QPointer<AssistantCharacter>> characters; // keyed by lower-case name
+    std::function<QList<QRect>()> balloonKeepClear;
 };
 
 AssistantControl::AssistantControl(QObject* parent)
@@ -33,8 +34,19 @@ bool AssistantControl::LoadCharacter(const QString& name, const QString& file, Q
     auto model = assistant::loadCharacterFile(file, reason);
     if (!model)
         return false;
-    d->characters.insert(name.toLower(), new AssistantCharacter(std::move(model), this));
+    auto* character = new AssistantCharacter(std::move(model), this);
+    if (d->balloonKeepClear)
+        character->SetBalloonKeepClear(d->balloonKeepClear);
+    d->characters.insert(name.toLower(), character);
     return true;
+}
+
+void AssistantControl::SetBalloonKeepClear(std::function<QList<QRect>()> areas)
+{
+    d->balloonKeepClear = std::move(areas);
+    for (const QPointer<AssistantCharacter>& character : std::as_const(d->characters))
+        if (character)
+            character->SetBalloonKeepClear(d->balloonKeepClear);
 }
 
 AssistantCharacter* AssistantControl::Character(const QString& name) const

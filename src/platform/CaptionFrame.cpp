@@ -14,8 +14,19 @@ constexpr int kCaptionPadding = 2;
 } // namespace
 
 CaptionFrame::CaptionFrame(const QString& caption, QWidget* parent)
-    : QGroupBox(caption, parent)
-{}
+    : QFrame(parent)
+{
+    setTitle(caption);
+}
+
+void CaptionFrame::setTitle(const QString& caption)
+{
+    if (caption == title_)
+        return;
+    title_ = caption;
+    setAccessibleName(caption);
+    update();
+}
 
 QRect CaptionFrame::border() const
 {
@@ -54,7 +65,7 @@ void CaptionFrame::paintEvent(QPaintEvent*)
     const QRect text = caption.adjusted(kCaptionPadding, 0, -kCaptionPadding, 0);
     painter.setClipRect(text);
     painter.setPen(colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, title());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title());
 }
 
 } // namespace patchwell

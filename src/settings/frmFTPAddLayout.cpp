@@ -30,7 +30,7 @@ template <typename Widget> Widget* Place(Widget* widget, const char* name, const
 
 /// A frame with its bold caption on its top line, as the forms draw frames, so
 /// that the controls placed inside it keep clear of its border.
-QGroupBox* Frame(QWidget* parent, const char* name, const QString& caption, const QRect& rect)
+CaptionFrame* Frame(QWidget* parent, const char* name, const QString& caption, const QRect& rect)
 {
     auto* frame = new CaptionFrame(caption, parent);
     frame->setObjectName(QString::fromLatin1(name));

@@ -4,6 +4,7 @@
 #include "settings/ProgramState.h"
 #include "settings/frmFTPAdd.h"
 #include "settings/modINI.h"
+#include "wizard/AssistantLoad.h"
 #include "wizard/RunState.h"
 
 #include <QPushButton>
@@ -36,7 +37,12 @@ void cmdConfig_Click(const ConfigWindow& window, RunState& state, const std::fun
     // OK may have switched the settings file in use.
     const QString after = ShowWizardSetting();
     state.strShowWizard = after;
-    if (after != before && NumberValue(after) == 1.0) {
+    const bool switchedOn = after != before && NumberValue(after) == 1.0;
+    if (switchedOn && state.objMerlin == nullptr && window.Agent1 != nullptr) {
+        if (const QString problem = LoadAssistant(*window.Agent1, state); !problem.isEmpty())
+            TellAssistantCannotBeShown(problem);
+    }
+    if (switchedOn) {
         window.cmdConfig->setEnabled(false);
         window.cmdNext->setEnabled(false);
         state.intMaxPage = static_cast<std::int16_t>(state.intPage - 1);

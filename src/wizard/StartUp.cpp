@@ -11,6 +11,7 @@
 #include "settings/ProfileText.h"
 #include "settings/ProgramState.h"
 #include "settings/modINI.h"
+#include "wizard/AssistantLoad.h"
 #include "wizard/RunState.h"
 
 #include <QDir>
@@ -130,22 +131,6 @@ bool ChooseSettingsFile()
     return true;
 }
 
-/// Loads the assistant character whatever ShowWizard says. Returns the reason
-/// when it could not be loaded.
-QString LoadAssistant(AssistantControl& agent, RunState& state)
-{
-    QString windowsFolder = GetWindowsDirectory();
-    if (!windowsFolder.isEmpty() && !windowsFolder.endsWith(QDir::separator()))
-        windowsFolder += QDir::separator();
-    QString reason;
-    const QString file = windowsFolder + QStringLiteral("msagent/chars/Merlin.acs");
-    if (!agent.LoadCharacter(QStringLiteral("Merlin"), file, &reason))
-        return reason.isEmpty() ? QStringLiteral("its character file ") + file + QStringLiteral(" could not be loaded")
-                                : reason;
-    state.objMerlin = agent.Character(QStringLiteral("Merlin"));
-    return state.objMerlin == nullptr ? QStringLiteral("the character Merlin is not in ") + file : QString();
-}
-
 void CentreOnScreen(QWidget& window)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -187,8 +172,6 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
         longDataFolder + (longDataFolder.endsWith(QDir::separator()) ? QString() : QString(QDir::separator()));
     state.strDataPathUpper = state.strDataPath.toUpper();
 
-    const QString assistantProblem = LoadAssistant(*form.Agent1, run);
-
     if (!ChooseSettingsFile())
         return false;
     const QString settingsFile = state.strAppPath + state.strSettingsFile;
@@ -199,6 +182,10 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
         run.strShowWizard = QStringLiteral("1");
         WriteIni(settingsFile, kSettingsSection, QStringLiteral("ShowWizard"), QStringLiteral("1"));
     }
+    // The assistant is loaded only when he takes part; the configuration
+    // dialog loads him when it switches him on.
+    const QString assistantProblem =
+        NumberValue(run.strShowWizard) == 1.0 ? LoadAssistant(*form.Agent1, run) : QString();
     if (NumberValue(ReadIni(settingsFile, kSettingsSection, QStringLiteral("SEECONFIG"))) == 0.0)
         form.cmdConfig->hide();
     state.strAppName = ReadIni(settingsFile, kSettingsSection, QStringLiteral("APPNAME"));
@@ -210,15 +197,13 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
     // (unless a box comes first); the frame is known only once the window is
     // shown: centre again, so that the frame the user sees is centred before
     // the page, and the assistant beside it, come.
-    const bool tellAboutAssistant = !assistantProblem.isEmpty() && run.strShowWizard == QStringLiteral("1");
+    const bool tellAboutAssistant = !assistantProblem.isEmpty();
     if (!tellAboutAssistant)
         form.tmrLoad->start();
     WaitForWindowFrame(*form.window);
     CentreOnScreen(*form.window);
     if (tellAboutAssistant) {
-        MsgBox(QStringLiteral("The assistant cannot be shown: ") + assistantProblem
-                   + QStringLiteral(".  Patchwell will carry on without it."),
-               vbInformation | vbOKOnly, kTitle);
+        TellAssistantCannotBeShown(assistantProblem);
         form.tmrLoad->start();
     }
     return true;

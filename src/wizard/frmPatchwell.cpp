@@ -173,24 +173,22 @@ void frmPatchwell::BuildControls()
 
 bool frmPatchwell::Form_Load()
 {
+    // The assistant's balloon leaves the page's heading and the buttons that he
+    // names free, whenever he is loaded.
+    Agent1->SetBalloonKeepClear([this] {
+        QList<QRect> areas;
+        for (const QWidget* kept :
+             {static_cast<QWidget*>(lblCaption), static_cast<QWidget*>(cmdNext), static_cast<QWidget*>(cmdInstall)}) {
+            if (kept->isVisible())
+                areas.append(QRect(kept->mapToGlobal(QPoint(0, 0)), kept->size()));
+        }
+        return areas;
+    });
     if (!RunStartUp(StartUpWindow{this, cmdConfig, Agent1, tmrLoad}, state_))
         return false;
     // From now on message boxes and file dialogs belong to the main window.
     setMessageBoxParent(this);
     setFileDialogOwner(this);
-    // The assistant's balloon leaves the page's heading and the buttons that he
-    // names free.
-    if (state_.objMerlin != nullptr) {
-        state_.objMerlin->SetBalloonKeepClear([this] {
-            QList<QRect> areas;
-            for (const QWidget* kept : {static_cast<QWidget*>(lblCaption), static_cast<QWidget*>(cmdNext),
-                                        static_cast<QWidget*>(cmdInstall)}) {
-                if (kept->isVisible())
-                    areas.append(QRect(kept->mapToGlobal(QPoint(0, 0)), kept->size()));
-            }
-            return areas;
-        });
-    }
     return true;
 }
 
@@ -282,7 +280,7 @@ void frmPatchwell::cmdCancel_Click()
 
 void frmPatchwell::cmdConfig_Click()
 {
-    patchwell::cmdConfig_Click(ConfigWindow{this, cmdConfig, cmdNext}, state_,
+    patchwell::cmdConfig_Click(ConfigWindow{this, cmdConfig, cmdNext, Agent1}, state_,
                                [this](std::int16_t intStep) { ShowStep(intStep); });
 }
 

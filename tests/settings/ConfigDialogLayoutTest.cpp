@@ -8,7 +8,6 @@
 #include "common/Wait.h"
 
 #include <QClipboard>
-#include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QTextDocumentFragment>
@@ -90,11 +89,11 @@ TEST(ConfigDialogLayout, EveryControlIsWhereTheLayoutPutsIt)
         }
         EXPECT_EQ(widget->font().family(), "Liberation Sans");
         EXPECT_EQ(widget->font().pixelSize(), 11);
-        const bool isFrame = qobject_cast<QGroupBox*>(widget) != nullptr;
+        const bool isFrame = qobject_cast<CaptionFrame*>(widget) != nullptr;
         EXPECT_EQ(widget->font().bold(), isFrame) << "only the frame captions are bold";
         if (c.text == nullptr)
             continue;
-        if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
+        if (auto* frame = qobject_cast<CaptionFrame*>(widget)) {
             EXPECT_EQ(frame->title(), c.text);
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
             EXPECT_EQ(label->text(), c.text);
@@ -113,12 +112,10 @@ TEST(ConfigDialogLayout, EveryControlIsWhereTheLayoutPutsIt)
 TEST(ConfigDialogLayout, EachFramesCaptionIsOnItsBorderAndEveryControlLiesInside)
 {
     frmFTPAdd dialog;
-    const QList<QGroupBox*> frames = dialog.findChildren<QGroupBox*>();
+    const QList<CaptionFrame*> frames = dialog.findChildren<CaptionFrame*>();
     ASSERT_EQ(frames.size(), 4);
-    for (const QGroupBox* box : frames) {
-        SCOPED_TRACE(box->objectName().toStdString());
-        const auto* frame = qobject_cast<const CaptionFrame*>(box);
-        ASSERT_NE(frame, nullptr);
+    for (const CaptionFrame* frame : frames) {
+        SCOPED_TRACE(frame->objectName().toStdString());
         // The caption sits on the top line, within a few pixels of the frame's top.
         EXPECT_LE(frame->captionBox().top(), 0);
         EXPECT_GE(frame->border().top(), frame->captionBox().top() + 3);

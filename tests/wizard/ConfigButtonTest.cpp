@@ -58,14 +58,16 @@ protected:
 TEST_F(ConfigButton, SwitchingTheAssistantOnReplaysThePageWithItAndRenamesTheWindow)
 {
     ASSERT_NO_FATAL_FAILURE(startOnPage1());
-    QSignalSpy appearances(form->runState().objMerlin, &AssistantCharacter::visibleChanged);
+    EXPECT_EQ(form->runState().objMerlin, nullptr) << "switched off, he is not loaded";
+    AssistantAppearances appearances;
     config([&](QDialog& dialog) {
         dialog.findChild<QCheckBox*>("chkShowWizard")->setChecked(true);
         dialog.findChild<QLineEdit*>("txtName")->setText("  Quorvane Gold ");
         clickOk(dialog);
     });
+    ASSERT_NE(form->runState().objMerlin, nullptr) << "loaded when switched on";
     ASSERT_TRUE(WaitUntil([&] { return button("cmdNext")->isEnabled() && !form->runState().objMerlin->Visible(); }));
-    EXPECT_GE(appearances.count(), 2) << "the assistant presented page 1";
+    EXPECT_GE(appearances.count, 1) << "the assistant presented page 1";
     EXPECT_EQ(form->runState().strShowWizard, "1");
     EXPECT_EQ(form->runState().intMaxPage, 1);
     EXPECT_EQ(form->windowTitle(), "Quorvane Gold Patchwell");
@@ -74,10 +76,30 @@ TEST_F(ConfigButton, SwitchingTheAssistantOnReplaysThePageWithItAndRenamesTheWin
     EXPECT_EQ(form->focusWidget(), button("cmdNext")) << "the replayed page gave the focus to Next";
 }
 
+TEST_F(ConfigButton, SwitchingOnAnAssistantWhoseCharacterIsMissingTellsWhyAndReplaysThePageWithoutHim)
+{
+    install.remove("Windows/msagent/chars/Merlin.acs");
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    ASSERT_TRUE(install.boxes.empty()) << "switched off, he is not missed at the start";
+    config([&](QDialog& dialog) {
+        dialog.findChild<QCheckBox*>("chkShowWizard")->setChecked(true);
+        clickOk(dialog);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return button("cmdNext")->isEnabled(); }));
+    ASSERT_EQ(install.boxes.size(), 1u);
+    EXPECT_TRUE(install.boxes[0].prompt.startsWith("The assistant cannot be shown: "))
+        << install.boxes[0].prompt.toStdString();
+    EXPECT_EQ(form->runState().objMerlin, nullptr);
+    EXPECT_EQ(form->runState().strShowWizard, "1");
+    EXPECT_EQ(form->runState().intMaxPage, 1);
+    EXPECT_TRUE(button("cmdConfig")->isEnabled());
+}
+
 TEST_F(ConfigButton, SwitchingTheAssistantOffOnlyTakesTheSettingOver)
 {
     settings("1");
     ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    ASSERT_NE(form->runState().objMerlin, nullptr);
     QSignalSpy appearances(form->runState().objMerlin, &AssistantCharacter::visibleChanged);
     const QString caption = label("lblCaption")->text();
     config([&](QDialog& dialog) {

@@ -151,11 +151,12 @@ TEST_F(Pages, OtherPageNumbersGetOnlyTheCommonTail)
 TEST_F(Pages, WithTheAssistantOffNothingIsShownOrSaid)
 {
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=0\n");
+    AssistantAppearances appearances;
     ASSERT_TRUE(start());
-    QSignalSpy visibility(form->runState().objMerlin, &AssistantCharacter::visibleChanged);
     ASSERT_TRUE(WaitUntil([&] { return form->runState().intMaxPage == std::int16_t(1); }, 10000));
     ASSERT_NO_FATAL_FAILURE(next());
-    EXPECT_EQ(visibility.count(), 0);
+    EXPECT_EQ(appearances.count, 0);
+    EXPECT_EQ(form->runState().objMerlin, nullptr) << "nor is he loaded";
 }
 
 TEST_F(Pages, TheAssistantPresentsNewPagesOnly)
