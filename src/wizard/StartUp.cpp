@@ -192,6 +192,9 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
 
     form.window->setWindowTitle(state.strAppName + QStringLiteral(" Patchwell"));
     CentreOnScreen(*form.window);
+    // Until page 1 enables Next, the focus rests on the window: given to the
+    // first button, Cancel, an Enter meant for Next would end the wizard.
+    form.window->setFocus(Qt::OtherFocusReason);
     form.window->show();
     // The first page's timer runs while the window manager frames the window
     // (unless a box comes first); the frame is known only once the window is
