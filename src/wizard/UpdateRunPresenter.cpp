@@ -192,7 +192,8 @@ bool UpdateRunPresenter::ShowEnd(const UpdateRunEnd& end)
             w_.lblInfo->setText(QStringLiteral("This site does NOT contain ") + app
                                 + QStringLiteral(" update information.") + QStringLiteral("\r\n(") + end.name
                                 + QStringLiteral(" NOT FOUND!)"));
-            Say(QString(), QStringLiteral("This site does not contain ") + app + QStringLiteral(" update information."));
+            Say(QString(),
+                QStringLiteral("This site does not contain ") + app + QStringLiteral(" update information."));
         } else {
             w_.lblInfo->setText(QStringLiteral("This site does NOT contain ") + app + QStringLiteral(" update files.")
                                 + QStringLiteral("\r\n(") + end.name + QStringLiteral(" NOT FOUND!)"));
@@ -225,8 +226,8 @@ bool UpdateRunPresenter::ShowEnd(const UpdateRunEnd& end)
                      QString());
         return false;
     case Kind::NotRunnable:
-        TellFileProblem(QStringLiteral("Patchwell could not make the update ") + end.path + QStringLiteral(" runnable: ")
-                        + end.reason + QStringLiteral("."));
+        TellFileProblem(QStringLiteral("Patchwell could not make the update ") + end.path
+                        + QStringLiteral(" runnable: ") + end.reason + QStringLiteral("."));
         EndOnFailure(QStringLiteral("Patchwell could not prepare the update.  Nothing was changed."), QString());
         return false;
     case Kind::Rejected:
