@@ -22,10 +22,16 @@
 #
 #   demo_tls_server DEMO SERVER_ROOT DEFAULTS
 #     Serves SERVER_ROOT read-only over FTP with explicit TLS required (vsftpd,
-#     anonymous logins, on 127.0.0.1), with a certificate made now for
-#     127.0.0.1, and points DEFAULTS at it: HOST, USER and PASS (empty: the
-#     anonymous login), FtpTls=1 and FtpCaFile (the certificate). Its files are
-#     in DEMO/tls.
+#     anonymous logins, on 127.0.0.1, about 600 KB/s), with a certificate made
+#     now for 127.0.0.1, and points DEFAULTS at it: HOST, USER and PASS (empty:
+#     the anonymous login), FtpTls=1 and FtpCaFile (the certificate). Its files
+#     are in DEMO/tls; it sets demo_tls_port, demo_tls_cert and demo_tls_log
+#     (the server's log of the session: commands, replies and TLS details).
+#
+#   demo_tls_evidence
+#     Says, from that log, how the sessions were encrypted: the TLS version and
+#     cipher of the connection, private data connections (PROT P), the files
+#     sent. Fails when the log shows no encrypted session.
 #
 #   demo_tls_stop
 #     Stops that server, if one runs.
@@ -93,7 +99,11 @@ pasv_min_port=$passive
 pasv_max_port=$((passive + 20))
 seccomp_sandbox=NO
 secure_chroot_dir=$tls/empty
-xferlog_enable=NO
+anon_max_rate=600000
+xferlog_enable=YES
+xferlog_std_format=NO
+log_ftp_protocol=YES
+debug_ssl=YES
 vsftpd_log_file=$tls/vsftpd.log
 CONF
   /usr/sbin/vsftpd "$tls/vsftpd.conf" >"$tls/vsftpd.out" 2>&1 &
@@ -110,8 +120,25 @@ CONF
   build/bin/patchwell-ini set "$defaults" Patchwell PASS ""
   build/bin/patchwell-ini set "$defaults" Patchwell FtpTls 1
   build/bin/patchwell-ini set "$defaults" Patchwell FtpCaFile "$tls/server.pem"
-  echo "Encrypted update server: 127.0.0.1:$port (vsftpd, TLS required, anonymous, serves $server_root);"
-  echo "  the demo's defaults point at it with FtpTls=1 and FtpCaFile=$tls/server.pem."
+  demo_tls_port=$port
+  demo_tls_cert=$tls/server.pem
+  demo_tls_log=$tls/vsftpd.log
+}
+
+demo_tls_evidence() {
+  local log=${demo_tls_log:-} tls files
+  if [ -z "$log" ] || [ ! -s "$log" ]; then
+    echo "The encrypted update server logged no session." >&2
+    return 1
+  fi
+  tls=$(sed -n 's/.*"SSL version: \([^,]*\), SSL cipher: \([^,]*\),.*/\1 with \2/p' "$log" | head -n 1)
+  if [ -z "$tls" ] || ! grep -q '"PROT P"' "$log"; then
+    echo "The update server's log ($log) shows no encrypted session." >&2
+    return 1
+  fi
+  files=$(grep -c 'OK DOWNLOAD' "$log" || true)
+  echo "The session was encrypted: $tls on the connection, private (PROT P) data connections,"
+  echo "  $files file(s) sent over them (the server's log: $log)."
 }
 
 demo_tls_stop() {

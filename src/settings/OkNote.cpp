@@ -1,35 +1,42 @@
 #include "settings/OkNote.h"
 
+#include "platform/CaptionFrame.h"
 #include "platform/FormLayout.h"
 #include "settings/PlainToolTip.h"
 
-#include <QGroupBox>
 #include <QLabel>
+#include <QWidget>
+
 #include <QPalette>
+#include <algorithm>
 
 namespace patchwell {
 namespace {
 
-/// The room it takes, in twips of the frame: from past the frame's caption to
-/// the right edge of the boxes below, on the caption's line, above the first
-/// row of controls.
-constexpr int kLeft = 900;
-constexpr int kTop = 0;
-constexpr int kWidth = 4095 - kLeft;
-constexpr int kHeight = 255;
+/// The right edge of the boxes below, in twips of the frame: the line ends there.
+constexpr int kRight = 4095;
+/// Room on either side of the text, where the frame's line is hidden, in pixels.
+constexpr int kPadding = 2;
 
 const QColor kNoteColour(0x80, 0x00, 0x00);
 
 } // namespace
 
-QLabel* MakeOkNote(QGroupBox* updateFrame)
+QLabel* MakeOkNote(CaptionFrame* updateFrame)
 {
     auto* note = new QLabel(kOkNoteText, updateFrame);
     note->setObjectName(QStringLiteral("lblOkNote"));
-    note->setGeometry(TwipsRect(kLeft, kTop, kWidth, kHeight));
     note->setFont(FormFont());
     note->setTextFormat(Qt::PlainText);
-    note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    note->setAlignment(Qt::AlignCenter);
+    // Set into the frame's top line as its caption is: the line stops on either
+    // side of the text rather than running through it.
+    note->setAutoFillBackground(true);
+    note->setBackgroundRole(QPalette::Window);
+    const QRect caption = updateFrame->captionBox();
+    const int width = note->sizeHint().width() + 2 * kPadding;
+    const int right = TwipsRect(kRight, 0, 0, 0).left();
+    note->setGeometry(right - width, caption.top(), width, std::max(caption.height(), note->sizeHint().height()));
     QPalette palette = note->palette();
     palette.setColor(QPalette::WindowText, kNoteColour);
     note->setPalette(palette);

@@ -2,20 +2,24 @@
 
 #include <QString>
 
-class QGroupBox;
+class QWidget;
+
+namespace patchwell {
+class CaptionFrame;
+}
 class QLabel;
 
 /// The line of the configuration dialog that says why OK is disabled: OK saves
-/// only a destination that lies in the product's data folder. It stands in the
-/// free room to the right of the "Update" frame's caption, just above the
-/// destination box, and shows only while OK is disabled.
+/// only a destination that lies in the product's data folder. It stands on the
+/// top line of the "Update" frame, right of the frame's caption and set into the
+/// line as the caption is, and shows only while OK is disabled.
 namespace patchwell {
 
 /// What the line says.
 inline const QString kOkNoteText = QStringLiteral("OK needs a Destination in the data folder.");
 
 /// Makes the line, hidden, in `updateFrame` (the frame that holds the destination).
-QLabel* MakeOkNote(QGroupBox* updateFrame);
+QLabel* MakeOkNote(CaptionFrame* updateFrame);
 
 /// Shows the line while OK is disabled (`okEnabled` false), with the data folder
 /// `dataFolder` in its tooltip; hides it otherwise.

@@ -1,5 +1,6 @@
 #include "settings/frmFTPAdd.h"
 
+#include "platform/CaptionFrame.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "settings/DataFolder.h"
@@ -69,6 +70,14 @@ void SetBackground(QLineEdit* box, const QColor& colour)
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, colour);
     box->setPalette(palette);
+}
+
+/// A path is read from its start: a box whose text the program sets (on
+/// loading, from Browse, or copied from the other path box) shows the
+/// beginning of it; the whole text is in its tooltip.
+void ShowStartOfText(QLineEdit* box)
+{
+    box->setCursorPosition(0);
 }
 
 void CentreOnScreen(QWidget& window, const QWidget* owner)
@@ -151,6 +160,8 @@ void frmFTPAdd::FillControls(const QString& strFile)
     txtExcecute->setText(read("EXECFILES"));
     chkDontSee->setChecked(IsTicked(read("SEECONFIG")));
     chkShowWizard->setChecked(IsTicked(read("ShowWizard")));
+    for (QLineEdit* box : {txtHost, txtFiles, txtDestination, txtExcecute})
+        ShowStartOfText(box);
 }
 
 void frmFTPAdd::cmdDefaults_Click()
@@ -202,8 +213,10 @@ void frmFTPAdd::cmdCancel_Click()
 void frmFTPAdd::cmdBrowse_Click()
 {
     const QString chosen = BrowseFile(txtDestination->text(), QStringLiteral("Select Update File"));
-    if (!chosen.isEmpty())
+    if (!chosen.isEmpty()) {
         txtExcecute->setText(chosen);
+        ShowStartOfText(txtExcecute);
+    }
 }
 
 void frmFTPAdd::ChkExecute_Click()
@@ -231,10 +244,12 @@ void frmFTPAdd::PathBoxChanged(QLineEdit* changed, QLineEdit* other)
     const bool inside = LiesInDataFolder(txtDestination->text());
     cmdOK->setEnabled(inside);
     ShowOkNote(lblOkNote, inside, programState().strDataPath);
-    if (!inside)
+    if (!inside) {
         ChkExecute->setChecked(false);
-    else
+    } else if (other->text() != changed->text()) {
         other->setText(changed->text());
+        ShowStartOfText(other);
+    }
     changed->setToolTip(changed->text() + QLatin1Char(' '));
 }
 

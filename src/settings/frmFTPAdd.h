@@ -5,12 +5,13 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace patchwell {
+
+class CaptionFrame;
 
 /// The configuration dialog: edits every setting of the settings files (the
 /// application's name, the FTP server, user and password, the update file on the
@@ -47,7 +48,7 @@ public:
     void Form_Load();
 
     // Controls, named as the dialog's design names them.
-    QGroupBox* Frame1 = nullptr;
+    CaptionFrame* Frame1 = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* txtName = nullptr;
     QLabel* Label2 = nullptr;
@@ -56,15 +57,15 @@ public:
     QLineEdit* txtUser = nullptr;
     QLabel* Label3 = nullptr;
     QLineEdit* txtPass = nullptr;
-    QGroupBox* fraDownload = nullptr;
+    CaptionFrame* fraDownload = nullptr;
     QLabel* Label5 = nullptr;
     QLineEdit* txtFiles = nullptr;
     QLabel* Label6 = nullptr;
     QLineEdit* txtDestination = nullptr;
-    QGroupBox* Frame3 = nullptr;
+    CaptionFrame* Frame3 = nullptr;
     QLabel* Label7 = nullptr;
     QComboBox* cboUpdates = nullptr;
-    QGroupBox* Frame2 = nullptr;
+    CaptionFrame* Frame2 = nullptr;
     QCheckBox* ChkExecute = nullptr;
     QLineEdit* txtExcecute = nullptr;
     QPushButton* cmdBrowse = nullptr;

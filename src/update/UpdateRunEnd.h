@@ -20,7 +20,7 @@ struct UpdateRunEnd {
         NotRecorded,
         /// The transfer of `name` failed, for `reason`.
         DownloadFailed,
-        /// The user cancelled the transfer of `name`.
+        /// The user cancelled the transfer of `name`, or its lookup.
         Cancelled,
         /// `name` could not be saved on this computer, for `reason`.
         NotSaved,
@@ -50,7 +50,8 @@ struct UpdateRunEnd {
         /// be changed only in part, for `reason`: `changed` hold the new update,
         /// `unchanged` the earlier one. The rest is done at the next start.
         KeptInPart,
-        /// The window closed while the run waited: it stopped, and says nothing.
+        /// The window closed while the run waited (on the server, or for the
+        /// assistant): it stopped, and says nothing.
         Abandoned,
     };
 

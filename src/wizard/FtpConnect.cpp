@@ -25,7 +25,8 @@ public:
 
 } // namespace
 
-Result<void> FTPConnect(FtpSession& session, QLabel& lblEnd, const QString& strSettingsFile, const VendorTrust& trust)
+Result<void> FTPConnect(FtpSession& session, QLabel& lblEnd, const QString& strSettingsFile, const VendorTrust& trust,
+                        const FtpWaitHook& keepAlive)
 {
     const HourglassPointer hourglass;
     // A second connect replaces the first session rather than leaving it open.
@@ -41,7 +42,10 @@ Result<void> FTPConnect(FtpSession& session, QLabel& lblEnd, const QString& strS
     FtpSecurity security;
     security.tls = trust.ftpTls;
     security.caFile = QFile::encodeName(trust.ftpCaFile).toStdString();
-    const Result<void> opened = session.Open(strHost, strUser, strPass, security);
+    FtpNetwork network;
+    network.passive = trust.ftpPassive.value_or(false);
+    network.proxy = QFile::encodeName(trust.ftpProxy).toStdString();
+    const Result<void> opened = session.Open(strHost, strUser, strPass, security, {}, network, keepAlive);
     if (opened)
         lblEnd.setText(QStringLiteral("You are connected to the Patchwell Server."));
     return opened;

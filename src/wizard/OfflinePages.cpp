@@ -103,7 +103,8 @@ WizardPages::PageEnd WizardPages::ShowInternetConnection(bool isNew)
         QString text = QStringLiteral("Click 'Install', to install the Version ") + state.strLocalVersion
                        + QStringLiteral(" Update.");
         state.strInstallVersion = state.strLocalVersion;
-        const QString lastChecked = ReadIni(descriptor::KeptPath(state.strDataPath), descriptor::kSection, descriptor::kLastChecked);
+        const QString lastChecked =
+            ReadIni(descriptor::KeptPath(state.strDataPath), descriptor::kSection, descriptor::kLastChecked);
         text += QStringLiteral("  Version ") + state.strLocalVersion + QStringLiteral(" was downloaded ");
         const QFileInfo updateFile(state.strUpdateFile);
         if (!state.strUpdateFile.isEmpty() && updateFile.isFile()) {

@@ -13,6 +13,7 @@
 #include "settings/VendorTrust.h"
 #include "settings/modINI.h"
 #include "update/KeptSet.h"
+#include "wizard/AssistantLoad.h"
 #include "wizard/RunState.h"
 #include "wizard/StartUpHelp.h"
 
@@ -124,22 +125,6 @@ bool ChooseSettingsFile()
     return true;
 }
 
-/// Loads the assistant character whatever ShowWizard says. Returns the reason
-/// when it could not be loaded.
-QString LoadAssistant(AssistantControl& agent, RunState& state)
-{
-    QString windowsFolder = GetWindowsDirectory();
-    if (!windowsFolder.isEmpty() && !windowsFolder.endsWith(QDir::separator()))
-        windowsFolder += QDir::separator();
-    const QString file = windowsFolder + QStringLiteral("msagent/chars/Merlin.acs");
-    if (const Result<void> loaded = agent.LoadCharacter(QStringLiteral("Merlin"), file); !loaded)
-        return loaded.reason().isEmpty()
-                   ? QStringLiteral("its character file ") + file + QStringLiteral(" could not be loaded")
-                   : loaded.reason();
-    state.objMerlin = agent.Character(QStringLiteral("Merlin"));
-    return state.objMerlin == nullptr ? QStringLiteral("the character Merlin is not in ") + file : QString();
-}
-
 void CentreOnScreen(QWidget& window)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -184,8 +169,6 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
     // before anything reads the kept files.
     CompleteKeptSetChange(state.strDataPath);
 
-    const QString assistantProblem = LoadAssistant(*form.Agent1, run);
-
     if (!ChooseSettingsFile())
         return false;
     const QString settingsFile = state.strAppPath + state.strSettingsFile;
@@ -196,23 +179,33 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
         run.strShowWizard = QStringLiteral("1");
         WriteIni(settingsFile, kSettingsSection, QStringLiteral("ShowWizard"), QStringLiteral("1"));
     }
+    // The assistant is loaded only when he takes part; the configuration
+    // dialog loads him when it switches him on.
+    const QString assistantProblem =
+        NumberValue(run.strShowWizard) == 1.0 ? LoadAssistant(*form.Agent1, run) : QString();
     if (NumberValue(ReadIni(settingsFile, kSettingsSection, QStringLiteral("SEECONFIG"))) == 0.0)
         form.cmdConfig->hide();
     state.strAppName = ReadIni(settingsFile, kSettingsSection, QStringLiteral("APPNAME"));
 
     form.window->setWindowTitle(state.strAppName + QStringLiteral(" Patchwell"));
     CentreOnScreen(*form.window);
+    // Until page 1 enables Next, the focus rests on the window: given to the
+    // first button, Cancel, an Enter meant for Next would end the wizard.
+    form.window->setFocus(Qt::OtherFocusReason);
     form.window->show();
-    // Under a window manager the frame is known only once the window is shown:
-    // centre again, so that the frame the user sees is centred.
+    // The first page's timer runs while the window manager frames the window
+    // (unless a box comes first); the frame is known only once the window is
+    // shown: centre again, so that the frame the user sees is centred before
+    // the page, and the assistant beside it, come.
+    const bool tellAboutAssistant = !assistantProblem.isEmpty();
+    if (!tellAboutAssistant)
+        form.tmrLoad->start();
     WaitForWindowFrame(*form.window);
     CentreOnScreen(*form.window);
-    if (!assistantProblem.isEmpty() && run.strShowWizard == QStringLiteral("1")) {
-        MsgBox(QStringLiteral("The assistant cannot be shown: ") + assistantProblem
-                   + QStringLiteral(".  Patchwell will carry on without it."),
-               vbInformation | vbOKOnly, kTitle);
+    if (tellAboutAssistant) {
+        TellAssistantCannotBeShown(assistantProblem);
+        form.tmrLoad->start();
     }
-    form.tmrLoad->start();
     return true;
 }
 

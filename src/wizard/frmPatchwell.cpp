@@ -23,23 +23,16 @@
 #include "wizard/WizardPages.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QTimer>
-
-// The window's pictures are built into the wizard library; a static library's
-// resources are registered by name.
-static void InitWizardResources()
-{
-    Q_INIT_RESOURCE(patchwell);
-}
 
 namespace patchwell {
 namespace {
@@ -73,30 +66,30 @@ QTimer* WindowTimer(QObject* parent, const char* name, int intervalMs)
     return timer;
 }
 
-/// The logo, rendered at its stored size of 318 x 235; the label stretches it.
+// The pictures are drawn from their SVG art when the program is built
+// (src/wizard/CMakeLists.txt), so that the start draws none of them.
+
+/// One of the window's built-in pictures, read as the PNG it is: naming the
+/// format spares the start the loading of every image plugin to ask which one
+/// recognises the file.
+QPixmap BuiltInPicture(const QString& name)
+{
+    QImageReader reader(QStringLiteral(":/patchwell/images/") + name, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+/// The logo, at its stored size of 318 x 235; the label stretches it.
 QPixmap LogoPicture()
 {
-    QSvgRenderer renderer(QStringLiteral(":/patchwell/images/logo.svg"));
-    QImage image(318, 235, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    return QPixmap::fromImage(image);
+    return BuiltInPicture(QStringLiteral("logo.png"));
 }
 
 QIcon WindowIcon()
 {
-    QSvgRenderer renderer(QStringLiteral(":/patchwell/images/patchwell-icon.svg"));
     QIcon icon;
-    for (const int size : {16, 32}) {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
+    icon.addPixmap(BuiltInPicture(QStringLiteral("patchwell-icon-16.png")));
+    icon.addPixmap(BuiltInPicture(QStringLiteral("patchwell-icon-32.png")));
     return icon;
 }
 
@@ -112,7 +105,6 @@ frmPatchwell::frmPatchwell(QWidget* parent)
                           | Qt::WindowCloseButtonHint)
     , session_(std::make_unique<FtpSession>())
 {
-    InitWizardResources();
     setObjectName(QStringLiteral("frmPatchwell"));
     setWindowTitle(QStringLiteral("Patchwell"));
     setWindowIcon(WindowIcon());
@@ -169,12 +161,20 @@ void frmPatchwell::BuildControls()
     setTabOrder(cmdBack, cmdConfig);
     setTabOrder(cmdConfig, cmdInstall);
 
-    pages_ = std::make_unique<WizardPages>(
-        PageControls{this, lblCaption, lblInfo, lblInfoNew, lblInfo2, lblEnd, cmdNext, cmdBack, cmdCancel, cmdConfig,
-                     cmdInstall},
-        state_,
-        OnlineProcedures{[this] { return patchwell::FTPConnect(*session_, *lblEnd, SettingsFileInUse(), ReadVendorTrust()); },
-                         [this](const QString& vName) { return SendFiles(vName); }});
+    pages_ = std::make_unique<WizardPages>(PageControls{this, lblCaption, lblInfo, lblInfoNew, lblInfo2, lblEnd,
+                                                        cmdNext, cmdBack, cmdCancel, cmdConfig, cmdInstall},
+                                           state_,
+                                           OnlineProcedures{[this] {
+                                                                // The window stays alive while the server is slow;
+                                                                // closing it stops the connect.
+                                                                return patchwell::FTPConnect(
+                                                                    *session_, *lblEnd, SettingsFileInUse(),
+                                                                    ReadVendorTrust(), [this] {
+                                                                        QCoreApplication::processEvents();
+                                                                        return !state_.Closing();
+                                                                    });
+                                                            },
+                                                            [this](const QString& vName) { return SendFiles(vName); }});
     handoff_ = std::make_unique<InstallHandoff>(HandoffWindow{
         this, cmdInstall, cmdCancel, tmrUnload, &state_.intClosing, &state_.strShowWizard, &state_.objMerlin});
 
@@ -191,24 +191,22 @@ void frmPatchwell::BuildControls()
 
 bool frmPatchwell::Form_Load()
 {
+    // The assistant's balloon leaves the page's heading and the buttons that he
+    // names free, whenever he is loaded.
+    Agent1->SetBalloonKeepClear([this] {
+        QList<QRect> areas;
+        for (const QWidget* kept :
+             {static_cast<QWidget*>(lblCaption), static_cast<QWidget*>(cmdNext), static_cast<QWidget*>(cmdInstall)}) {
+            if (kept->isVisible())
+                areas.append(QRect(kept->mapToGlobal(QPoint(0, 0)), kept->size()));
+        }
+        return areas;
+    });
     if (!RunStartUp(StartUpWindow{this, cmdConfig, Agent1, tmrLoad}, state_))
         return false;
     // From now on message boxes and file dialogs belong to the main window.
     setMessageBoxParent(this);
     setFileDialogOwner(this);
-    // The assistant's balloon leaves the page's heading and the buttons that he
-    // names free.
-    if (state_.objMerlin != nullptr) {
-        state_.objMerlin->SetBalloonKeepClear([this] {
-            QList<QRect> areas;
-            for (const QWidget* kept : {static_cast<QWidget*>(lblCaption), static_cast<QWidget*>(cmdNext),
-                                        static_cast<QWidget*>(cmdInstall)}) {
-                if (kept->isVisible())
-                    areas.append(QRect(kept->mapToGlobal(QPoint(0, 0)), kept->size()));
-            }
-            return areas;
-        });
-    }
     return true;
 }
 
@@ -233,8 +231,9 @@ bool frmPatchwell::SendFiles(const QString& vName)
     // Read once per run, from the installation's defaults only.
     context.updatePublicKey = ReadVendorTrust().updatePublicKey;
 
-    UpdateRunPresenter presenter(UpdateRunWindow{this, lblInfo, lblEnd, cmdNext, cmdBack, cmdCancel, frmTransfert, progress},
-                                 state_, programState());
+    UpdateRunPresenter presenter(
+        UpdateRunWindow{this, lblInfo, lblEnd, cmdNext, cmdBack, cmdCancel, frmTransfert, progress}, state_,
+        programState());
     UpdateRun run(context, presenter);
     return presenter.ShowEnd(run.SendFiles(vName, session_->hConnect.get()));
 }
@@ -309,7 +308,7 @@ void frmPatchwell::cmdCancel_Click()
 
 void frmPatchwell::cmdConfig_Click()
 {
-    patchwell::cmdConfig_Click(ConfigWindow{this, cmdConfig, cmdNext}, state_,
+    patchwell::cmdConfig_Click(ConfigWindow{this, cmdConfig, cmdNext, Agent1}, state_,
                                [this](std::int16_t intStep) { ShowStep(intStep); });
 }
 

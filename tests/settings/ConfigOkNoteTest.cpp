@@ -2,8 +2,9 @@
 // line that says why OK is disabled while it is.
 #include "ConfigDialogFixture.h"
 
+#include "platform/CaptionFrame.h"
+
 #include <QFile>
-#include <QGroupBox>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ TEST_F(ConfigDialogTest, ALineSaysWhyOkIsDisabledExactlyWhileItIs)
     // In the free room above the destination: inside its frame, clear of every
     // control there, its whole text shown.
     const QWidget* frame = dialog.lblOkNote->parentWidget();
-    ASSERT_EQ(frame, dialog.fraDownload);
+    ASSERT_EQ(frame, static_cast<const QWidget*>(dialog.fraDownload));
     const QRect note = dialog.lblOkNote->geometry();
     EXPECT_TRUE(frame->rect().contains(note));
     for (const QWidget* other : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -118,8 +119,12 @@ TEST_F(ConfigDialogTest, ALineSaysWhyOkIsDisabledExactlyWhileItIs)
     }
     EXPECT_LE(dialog.lblOkNote->sizeHint().width(), note.width());
     EXPECT_LE(dialog.lblOkNote->sizeHint().height(), note.height());
-    // Right of the frame's caption.
-    EXPECT_GT(note.left(), dialog.fraDownload->fontMetrics().horizontalAdvance(dialog.fraDownload->title()) + 8);
+    // On the frame's top line, right of its caption, set into the line as the
+    // caption is (its face hides the line behind the text), and above the border's inside.
+    EXPECT_GT(note.left(), dialog.fraDownload->captionBox().right());
+    EXPECT_LE(note.top(), dialog.fraDownload->border().top());
+    EXPECT_GE(note.bottom(), dialog.fraDownload->border().top());
+    EXPECT_TRUE(dialog.lblOkNote->autoFillBackground());
 }
 
 } // namespace

@@ -130,7 +130,7 @@ TEST_F(StartUp, ReadsTheProductAndShowsTheCaptionedWindow)
     EXPECT_EQ(form->runState().strShowWizard, "0");
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->findChild<QTimer*>("tmrLoad")->isActive());
-    EXPECT_NE(form->runState().objMerlin, nullptr);
+    EXPECT_EQ(form->runState().objMerlin, nullptr) << "not loaded while he is switched off";
     EXPECT_TRUE(install.boxes.empty());
 }
 
