@@ -95,6 +95,11 @@ fs::path randomName(const fs::path& target)
     return target.parent_path() / (namePrefix(target) + random);
 }
 
+fs::path partialName(const fs::path& target)
+{
+    return target.parent_path() / ("." + target.filename().string() + ".partial");
+}
+
 bool isTemporaryOf(std::string_view name, const fs::path& target)
 {
     return hasTemporaryName(name, namePrefix(target));

@@ -25,6 +25,12 @@ std::string nameTemplate(const std::filesystem::path& target);
 /// The path of a temporary of `target` with six random letters and digits.
 std::filesystem::path randomName(const std::filesystem::path& target);
 
+/// The path of the unfinished contents of `target` that a later writer may
+/// continue: the hidden file ".a.run.partial" beside "a.run". It is no
+/// temporary: removeAbandoned() leaves it alone, and its writer decides whether
+/// its bytes can still be used.
+std::filesystem::path partialName(const std::filesystem::path& target);
+
 /// Whether the bare file name `name` is that of a temporary of `target`.
 bool isTemporaryOf(std::string_view name, const std::filesystem::path& target);
 

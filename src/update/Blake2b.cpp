@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -102,9 +103,14 @@ std::optional<Blake2bDigest> ParseBlake2bText(QStringView text)
     return digest;
 }
 
-Result<FileDigest> DigestOfFile(const QString& path, const std::atomic<bool>* stop)
+namespace {
+
+/// Adds the bytes of the ordinary file at `path` to `hasher`, all of them or
+/// the first `length`; gives how many were added.
+Result<std::int64_t> HashFile(Blake2bHasher& hasher, const QString& path, std::optional<std::int64_t> length,
+                              const std::atomic<bool>* stop)
 {
-    using Read = Result<FileDigest>;
+    using Read = Result<std::int64_t>;
     // Without waiting: a FIFO or a device never blocks the open.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
@@ -116,15 +122,17 @@ Result<FileDigest> DigestOfFile(const QString& path, const std::atomic<bool>* st
         return Read::Failed(S_ISREG(status.st_mode) ? SystemReason(error)
                                                     : QStringLiteral("it is not an ordinary file"));
     }
-    Blake2bHasher hasher;
-    FileDigest read;
+    std::int64_t added = 0;
     std::vector<char> piece(kReadPiece);
-    for (;;) {
+    while (!length || added < *length) {
         if (stop != nullptr && stop->load()) {
             ::close(fd);
             return Read::Failed(QStringLiteral("the check was stopped"));
         }
-        const ssize_t count = ::read(fd, piece.data(), piece.size());
+        const std::size_t wanted =
+            length ? static_cast<std::size_t>(std::min(*length - added, static_cast<std::int64_t>(kReadPiece)))
+                   : piece.size();
+        const ssize_t count = ::read(fd, piece.data(), wanted);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
@@ -135,11 +143,35 @@ Result<FileDigest> DigestOfFile(const QString& path, const std::atomic<bool>* st
         if (count == 0)
             break;
         hasher.Add(std::string_view(piece.data(), static_cast<std::size_t>(count)));
-        read.size += count;
+        added += count;
     }
     ::close(fd);
+    return Read::Done(added);
+}
+
+} // namespace
+
+Result<FileDigest> DigestOfFile(const QString& path, const std::atomic<bool>* stop)
+{
+    Blake2bHasher hasher;
+    const Result<std::int64_t> added = HashFile(hasher, path, std::nullopt, stop);
+    if (!added)
+        return Result<FileDigest>::Failed(added.reason());
+    FileDigest read;
+    read.size = *added;
     read.digest = hasher.Finish();
-    return Read::Done(read);
+    return Result<FileDigest>::Done(read);
+}
+
+Result<void> AddFileToDigest(Blake2bHasher& hasher, const QString& path, std::int64_t length,
+                             const std::atomic<bool>* stop)
+{
+    const Result<std::int64_t> added = HashFile(hasher, path, length, stop);
+    if (!added)
+        return Result<void>::Failed(added.reason());
+    if (*added < length)
+        return Result<void>::Failed(QStringLiteral("it holds %1 bytes, not %2").arg(*added).arg(length));
+    return Result<void>::Done();
 }
 
 } // namespace patchwell

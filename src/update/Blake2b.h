@@ -59,4 +59,11 @@ struct FileDigest {
 /// not an ordinary file or cannot be read, and when `stop` is set meanwhile.
 Result<FileDigest> DigestOfFile(const QString& path, const std::atomic<bool>* stop = nullptr);
 
+/// Adds the first `length` bytes of the ordinary file at `path` to `hasher`,
+/// read in pieces as DigestOfFile() reads them. Fails, with the reason, when
+/// the file is shorter, is not an ordinary file or cannot be read, and when
+/// `stop` is set meanwhile; `hasher` is then of no further use.
+Result<void> AddFileToDigest(Blake2bHasher& hasher, const QString& path, std::int64_t length,
+                             const std::atomic<bool>* stop = nullptr);
+
 } // namespace patchwell

@@ -23,7 +23,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace patchwell {
@@ -304,11 +306,12 @@ UpdateRun::Next UpdateRun::FetchDescriptor(Pass& pass, FtpConnection* hConnect)
     const DownloadResult result = DownloadFile(hConnect, pass.remote, pass.size, 1, sink, view_);
     view_.TransferEnded();
     if (!result) {
-        if (result.outcome == DownloadOutcome::LocalFailed)
+        if (result.outcome == DownloadOutcome::LocalFailed) {
             EndWith(UpdateRunEnd::Kind::DescriptorUnreadable, pass, result.reason);
-        else
-            EndWithTransfer(result, pass);
-        end_.name = pass.remote;
+            end_.name = pass.remote;
+        } else {
+            EndWithTransfer(result, pass); // told as the download of any file is
+        }
         return Next::End;
     }
     pass.lastResult = true;
@@ -437,7 +440,8 @@ UpdateRun::Next UpdateRun::FetchUpdate(Pass& pass, FtpConnection* hConnect)
             return Next::End;
         }
     }
-    Result<std::unique_ptr<PendingUpdate>> created = PendingUpdate::Create(target, binding_);
+    Result<std::unique_ptr<PendingUpdate>> created =
+        PendingUpdate::Create(target, binding_, UpdateSource{context_.server, TrimBlanks(pass.remote)});
     if (!created) {
         view_.TransferEnded();
         EndWith(UpdateRunEnd::Kind::NotSaved, pass, created.reason());
@@ -445,15 +449,28 @@ UpdateRun::Next UpdateRun::FetchUpdate(Pass& pass, FtpConnection* hConnect)
     }
     std::unique_ptr<PendingUpdate> pending = created.take();
 
-    const DownloadResult result = DownloadFile(hConnect, pass.remote, pass.size, 1, pending->Sink(), view_);
+    const std::optional<DownloadResult> downloaded = DownloadUpdate(pass, *pending, hConnect);
     view_.TransferEnded();
+    if (!downloaded) {
+        pending->KeepForResume();
+        if (view_.Closing())
+            end_.kind = UpdateRunEnd::Kind::Abandoned;
+        else
+            EndWith(UpdateRunEnd::Kind::Cancelled, pass);
+        return Next::End;
+    }
+    const DownloadResult& result = *downloaded;
     if (!result) {
+        // Bytes of the file stay for the next run after a drop, a stall or a
+        // cancel; bytes that are known to be wrong, or could not be kept, do not.
         if (pending->TooLong()) {
             EndWith(UpdateRunEnd::Kind::Rejected, pass, pending->TooLongReason());
         } else if (result.outcome == DownloadOutcome::LocalFailed) {
             EndWith(UpdateRunEnd::Kind::NotSaved, pass,
                     QStringLiteral("the file %1 cannot be written: %2").arg(target, result.reason));
         } else {
+            if (result.resume != FtpResumeOutcome::NotHonoured)
+                pending->KeepForResume();
             EndWithTransfer(result, pass);
         }
         return Next::End;
@@ -469,6 +486,61 @@ UpdateRun::Next UpdateRun::FetchUpdate(Pass& pass, FtpConnection* hConnect)
         return Next::End;
     }
     return KeepUpdate(pass, std::move(pending), hConnect);
+}
+
+std::optional<DownloadResult> UpdateRun::DownloadUpdate(const Pass& pass, PendingUpdate& pending,
+                                                        FtpConnection* hConnect)
+{
+    FtpResume from = pending.Resume();
+    if (from.offset > 0 && binding_) {
+        // The digest begins with the kept bytes, read once more, off the
+        // window's thread.
+        const std::optional<Result<void>> hashed =
+            RunOffThread<Result<void>>([&](const std::atomic<bool>& stop) { return pending.HashKept(stop); },
+                                       [this] {
+                                           view_.KeepAlive();
+                                           return !view_.CancelRequested() && !view_.Closing();
+                                       });
+        if (!hashed)
+            return std::nullopt;
+        if (!*hashed) {
+            if (const Result<void> emptied = pending.StartOver(); !emptied) {
+                DownloadResult failed;
+                failed.outcome = DownloadOutcome::LocalFailed;
+                failed.reason = emptied.reason();
+                return failed;
+            }
+            from = FtpResume{};
+        }
+    }
+    if (from.offset > 0) // the frame starts at the amount kept
+        view_.BlockReceived(
+            pass.size,
+            static_cast<std::int32_t>(std::min<std::int64_t>(from.offset, std::numeric_limits<std::int32_t>::max())),
+            pass.remote);
+    DownloadResult result = DownloadFile(hConnect, pass.remote, pass.size, 1, pending.Sink(), view_, from);
+    switch (result.resume) {
+    case FtpResumeOutcome::FileChanged:
+    case FtpResumeOutcome::Refused:
+    case FtpResumeOutcome::NotHonoured:
+        // The kept bytes are of no use with this server and this file: the
+        // whole file, from byte 0.
+        if (const Result<void> emptied = pending.StartOver(); !emptied) {
+            result.outcome = DownloadOutcome::LocalFailed;
+            result.reason = emptied.reason();
+            return result;
+        }
+        if (view_.CancelRequested() || view_.Closing()) {
+            result.outcome = DownloadOutcome::Cancelled;
+            return result;
+        }
+        result = DownloadFile(hConnect, pass.remote, pass.size, 1, pending.Sink(), view_);
+        break;
+    case FtpResumeOutcome::NotAsked:
+    case FtpResumeOutcome::Resumed:
+        break;
+    }
+    return result;
 }
 
 UpdateRun::Next UpdateRun::KeepUpdate(const Pass& pass, std::unique_ptr<PendingUpdate> pending, FtpConnection* hConnect)

@@ -40,6 +40,9 @@ struct UpdateRunContext {
     QString strLocalVersion;
     /// The file of the last downloaded update has gone (`intFileMissing`).
     bool updateFileMissing = false;
+    /// The update server as the settings name it (HOST): the bytes that a
+    /// download of the update left are continued only from the same server.
+    QString server;
     /// The vendor's public key(s), separated by blanks, when the descriptor and
     /// the downloaded update must carry their signature; empty when they are
     /// not checked.
@@ -63,6 +66,10 @@ struct UpdateRunContext {
 /// the update file must have the length and digest that it gives, checked as
 /// the bytes arrive, and carry the update's own signature when there is one on
 /// the server. Anything else ends the run with the reason, and nothing is changed.
+///
+/// An update download that ends early leaves its bytes for the next run, which
+/// asks the server only for the rest when the file there is still the same
+/// (PendingUpdate.h); the whole is checked as a fresh download is.
 ///
 /// The run shows nothing itself: it tells `view` what happens as it happens and
 /// returns how it ended. It runs on the user-interface thread; the view keeps
@@ -93,6 +100,10 @@ private:
     Next DecideAfterDescriptor(Pass& pass, const QByteArray& bytes);
     /// Pass 1: the update file, verified, then kept with the fetched descriptor.
     Next FetchUpdate(Pass& pass, FtpConnection* hConnect);
+    /// The update's bytes into `pending`: the rest of those an earlier download
+    /// left when the server can send it, else the whole file. Nothing when the
+    /// user cancelled or the window closed before the download began.
+    std::optional<DownloadResult> DownloadUpdate(const Pass& pass, PendingUpdate& pending, FtpConnection* hConnect);
     Next KeepUpdate(const Pass& pass, std::unique_ptr<PendingUpdate> pending, FtpConnection* hConnect);
     /// Passes 2 and above: the upgrade notice's pictures, then the notice.
     Next FetchPicture(Pass& pass, FtpConnection* hConnect);

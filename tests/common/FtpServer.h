@@ -28,6 +28,7 @@ public:
         std::optional<QString> sizeReply;             ///< answer SIZE with "213 " and this text
         QString refuse;                               ///< commands answered with 502: "SIZE,MLST,LIST" or some of them
         QString listen = QStringLiteral("127.0.0.1"); ///< the address it listens on ("::1" for IPv6)
+        quint16 port = 0;                             ///< the port it listens on; 0: any free one
         /// When an active data connection is opened: "on-port" (as PORT arrives),
         /// "connect-first" (on RETR, before its "150") or "reply-first" (after it).
         QString activeOrder = QStringLiteral("on-port");
@@ -66,7 +67,8 @@ public:
             arguments << "--size-reply=" + *options.sizeReply; // one argument: the text may start with "-"
         if (!options.refuse.isEmpty())
             arguments << "--refuse" << options.refuse;
-        arguments << "--host" << options.listen << "--active-order" << options.activeOrder;
+        arguments << "--host" << options.listen << "--port" << QString::number(options.port) << "--active-order"
+                  << options.activeOrder;
         if (!options.peer.isEmpty())
             arguments << "--peer" << options.peer;
         if (!options.rest.isEmpty())

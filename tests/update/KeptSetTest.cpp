@@ -48,7 +48,7 @@ protected:
                                             Result<void>* written = nullptr)
     {
         Result<std::unique_ptr<PendingUpdate>> created =
-            PendingUpdate::Create(folder.file("Update/setup.run"), binding);
+            PendingUpdate::Create(folder.file("Update/setup.run"), binding, UpdateSource{});
         EXPECT_TRUE(created) << created.reason();
         if (!created)
             return nullptr;

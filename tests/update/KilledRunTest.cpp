@@ -232,7 +232,7 @@ TEST_F(KilledRunTest, AKillBeforeAnyChangeOfARunLeavesTheWholeEarlierSetOrTheWho
     EXPECT_GT(endedNew, 0);
 }
 
-TEST_F(KilledRunTest, AKillDuringTheDownloadLeavesNoHiddenFile)
+TEST_F(KilledRunTest, AKillDuringTheDownloadLeavesTheEarlierSetAndOnlyTheBytesToContinue)
 {
     FtpServer::Options slow;
     slow.throttle = 50 * 1024; // the update takes about four seconds
@@ -252,7 +252,10 @@ TEST_F(KilledRunTest, AKillDuringTheDownloadLeavesNoHiddenFile)
     QStringList names;
     for (const auto& [name, content] : everything())
         names << name;
+    // Beside the earlier set: the bytes that arrived and their record, which the
+    // next run continues (ResumedDownloadTest), and no other hidden file.
     EXPECT_EQ(names, QStringList({"App/Patchwell.ini", "App/PatchwellAccepted.ini", "App/PatchwellDefaults.ini",
+                                  "Data/Update/.setup.run.partial", "Data/Update/.setup.run.partial.ini",
                                   "Data/Update/setup.run", "Data/Update/setup.run.minisig", "Data/Version.ini",
                                   "Data/Version.signed.ini", "Data/Version.signed.ini.minisig"}));
 }

@@ -383,6 +383,13 @@ TEST_F(SignedUpdateTest, AServerThatTricklesIsLeftWithItsReasonAfterAMinute)
     ASSERT_TRUE(
         WaitUntil([&] { return button("cmdNext")->text() == "Finish" && button("cmdNext")->isEnabled(); }, 120000));
     EXPECT_GE(clock.elapsed(), 55000);
+    // What came stays beside the update, with its record, for the next run to
+    // continue; nothing else is new.
+    const QString partial = install.folder.file(data("Update/.setup.run.partial"));
+    const std::string kept = install.readText(data("Update/.setup.run.partial"));
+    EXPECT_GE(kept.size(), 4096u);
+    EXPECT_TRUE(kept == large.substr(0, kept.size()));
+    EXPECT_TRUE(QFile::remove(partial) && QFile::remove(partial + ".ini"));
     expectNothingChanged("The download of UPDATES/SETUP.RUN failed: the server sent fewer than 128 bytes a second "
                          "for 60 seconds (");
 }
