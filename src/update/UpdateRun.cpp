@@ -230,11 +230,17 @@ UpdateRun::Next UpdateRun::DecideAfterDescriptor(Pass& pass)
 {
     fetched_ = UpdateDescriptor::Read(descriptor::FetchedPath(context_.strDataPath));
     serverVersion_ = fetched_.version;
-    const UpdateChoice choice = DecideUpdate(
-        UpdateFacts{context_.strLocalVersion, serverVersion_, context_.updateFileMissing});
+    const UpdateChoice choice =
+        DecideUpdate(UpdateFacts{context_.strLocalVersion, serverVersion_, context_.updateFileMissing});
     if (choice == UpdateChoice::NothingNewer)
         WriteIni(descriptor::KeptPath(context_.strDataPath), descriptor::kSection, descriptor::kLastChecked, Now());
     view_.ServerAnswered(choice, serverVersion_);
+    if (!context_.downloads) {
+        end_.kind = UpdateRunEnd::Kind::Checked;
+        end_.choice = choice;
+        end_.fileCount = pass.fileCount;
+        return Next::End;
+    }
     switch (choice) {
     case UpdateChoice::NothingNewer:
         return Next::Stop;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/UpdateDecision.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +38,9 @@ struct UpdateRunEnd {
         DescriptorNotKept,
         /// The window closed while the run waited: it stopped, and says nothing.
         Abandoned,
+        /// A check alone (UpdateRunContext::downloads off) read the server's
+        /// descriptor and stopped there: `choice` says what the server offers.
+        Checked,
     };
 
     Kind kind = Kind::Finished;
@@ -46,6 +51,7 @@ struct UpdateRunEnd {
     QString keptPath;
     QString reason;
     QStringList picturesNotRemoved;
+    UpdateChoice choice = UpdateChoice::NothingNewer;
 
     /// Whether an update was downloaded and kept, and waits to be installed:
     /// the run finished after exactly the descriptor and the update file.

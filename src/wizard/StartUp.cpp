@@ -3,13 +3,12 @@
 #include "assistant/Assistant.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
-#include "platform/Paths.h"
 #include "platform/ProgramExit.h"
 #include "platform/WindowFrame.h"
 #include "platform/WindowsFolder.h"
 #include "settings/NumberText.h"
-#include "settings/ProfileText.h"
 #include "settings/ProgramState.h"
+#include "settings/StartUpChecks.h"
 #include "settings/modINI.h"
 #include "wizard/RunState.h"
 
@@ -22,12 +21,8 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <filesystem>
 
 namespace patchwell {
-
-const QString kUserSettingsFile = QStringLiteral("/Patchwell.ini");
-const QString kDefaultSettingsFile = QStringLiteral("/PatchwellDefaults.ini");
 
 namespace {
 
@@ -37,61 +32,18 @@ const QString kSettingsSection = QStringLiteral("Patchwell");
 /// The program ends with this status after a start-up message.
 constexpr int kStartUpFailed = 1;
 
-/// A folder passes when its text has at least 4 characters and the file system
-/// has an item of that exact name (a file passes too).
-bool FolderPasses(const QString& folder)
-{
-    return folder.size() >= 4 && QFileInfo::exists(folder);
-}
-
-/// The product is missing: tells the user and ends the program. `whereLooked`
-/// goes to standard error, for whoever started the program by hand.
-void ProductNotFound(const QString& subject, const QString& folderAsRead, const QString& whereLooked)
-{
-    std::fprintf(stderr, "Patchwell: %s\n", qPrintable(whereLooked));
-    const QString title = kTitle + QStringLiteral("  -  ") + (subject + QStringLiteral(" Not Found  ")).toUpper();
-    const QString text = subject + QStringLiteral(" at ") + QLatin1Char('"') + folderAsRead + QLatin1Char('"')
-                         + QStringLiteral(" Not Found.") + QStringLiteral("  Please reinstall ") + kTitle
-                         + QStringLiteral(".");
-    MsgBox(text, vbInformation | vbOKOnly, title);
-    EndProgram(kStartUpFailed);
-}
-
-/// Where the product's program folder was looked for, and how to point elsewhere.
-QString ProgramFolderSearch(const QString& programFolder)
-{
-    const QString windowsFolder = GetWindowsDirectory();
-    const QString found = programFolder.isEmpty()
-                              ? QStringLiteral("no ProgramPath was found there")
-                              : QStringLiteral("it names \"") + programFolder
-                                    + QStringLiteral("\", which is not an existing folder of at least 4 characters");
-    return QStringLiteral("Quorvane's program folder is read from the key ProgramPath of section [Quorvane] in ")
-           + windowsFolder + QStringLiteral("/win.ini, and ") + found + QStringLiteral(".\nThe Windows folder is ")
-           + windowsFolder
-           + (qEnvironmentVariableIsSet("WINDIR") ? QStringLiteral(" (from WINDIR)")
-                                                  : QStringLiteral(" (WINDIR is not set)"))
-           + QStringLiteral("; set WINDIR to the folder whose win.ini names Quorvane's program folder.");
-}
-
-/// Where the product's data folder was looked for.
-QString DataFolderSearch(const QString& clientIni, const QString& dataFolder)
-{
-    const QString found = dataFolder.isEmpty()
-                              ? QStringLiteral("no ParentDataPath was found there")
-                              : QStringLiteral("it names \"") + dataFolder
-                                    + QStringLiteral("\", which does not exist or is not an absolute path");
-    return QStringLiteral("Quorvane's data folder is read from the key ParentDataPath of section [Registration] in ")
-           + clientIni + QStringLiteral(", and ") + found + QStringLiteral(".");
-}
-
 bool IsZeroOrOne(const QString& value)
 {
     return value == QStringLiteral("1") || value == QStringLiteral("0");
 }
 
-QString SeeConfigOf(const QString& settingsFile)
+/// Shows a start-up message in its box; where the start-up looked goes to
+/// standard error first, for whoever started the program by hand.
+void Show(const StartUpMessage& message)
 {
-    return ReadIni(programState().strAppPath + settingsFile, kSettingsSection, QStringLiteral("SEECONFIG"));
+    if (!message.whereLooked.isEmpty())
+        std::fprintf(stderr, "Patchwell: %s\n", qPrintable(message.whereLooked));
+    MsgBox(message.text, message.style, message.title);
 }
 
 /// Copies the defaults file over the user settings file, in one piece.
@@ -104,29 +56,29 @@ FileWriteResult CopyDefaultsToUserFile()
     return replaceFileContents(QFile::encodeName(folder + kUserSettingsFile).toStdString(), bytes);
 }
 
-/// Chooses the settings file in use. Returns false when the program ended.
-bool ChooseSettingsFile()
+/// Chooses the settings file in use, telling the user as it goes; the defaults
+/// are copied for a user who has no settings yet. Returns false when the program ended.
+bool UseSettingsFile()
 {
     ProgramState& state = programState();
-    if (IsZeroOrOne(SeeConfigOf(kUserSettingsFile))) {
-        state.strSettingsFile = kUserSettingsFile;
-        return true;
-    }
-    MsgBox(QStringLiteral("Cannot find user Patchwell.ini file.  Using default settings."), vbInformation | vbOKOnly,
-           kTitle);
-    if (!IsZeroOrOne(SeeConfigOf(kDefaultSettingsFile))) {
-        MsgBox(QStringLiteral("Cannot find default settings.  Please reinstall Patchwell."), vbCritical | vbOKOnly,
-               kTitle);
+    const SettingsChoice choice = ChooseSettingsFile(state.strAppPath);
+    if (choice.userFileMissing)
+        Show(*choice.userFileMissing);
+    if (!choice) {
+        if (choice.noDefaults)
+            Show(*choice.noDefaults);
         EndProgram(kStartUpFailed);
         return false;
     }
-    if (const FileWriteResult copied = CopyDefaultsToUserFile(); !copied) {
-        MsgBox(QStringLiteral("The default settings could not be copied to ") + state.strAppPath + kUserSettingsFile
-                   + QStringLiteral(" (") + QString::fromStdString(copied.reason)
-                   + QStringLiteral(").  Patchwell will use the default settings for this run."),
-               vbExclamation | vbOKOnly, kTitle);
+    if (choice.usesDefaults()) {
+        if (const FileWriteResult copied = CopyDefaultsToUserFile(); !copied) {
+            MsgBox(QStringLiteral("The default settings could not be copied to ") + state.strAppPath + kUserSettingsFile
+                       + QStringLiteral(" (") + QString::fromStdString(copied.reason)
+                       + QStringLiteral(").  Patchwell will use the default settings for this run."),
+                   vbExclamation | vbOKOnly, kTitle);
+        }
     }
-    state.strSettingsFile = kDefaultSettingsFile;
+    state.strSettingsFile = choice.settingsFile;
     return true;
 }
 
@@ -161,34 +113,19 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
 {
     ProgramState& state = programState();
 
-    // The product's program folder, from the Windows profile.
-    QString programFolder = GetProfileString(QStringLiteral("Quorvane"), QStringLiteral("ProgramPath"));
-    if (!FolderPasses(programFolder)) {
-        ProductNotFound(QStringLiteral("Program Folder"), programFolder, ProgramFolderSearch(programFolder));
+    const ProductSearch search = FindProduct();
+    if (!search) {
+        Show(search.notFound);
+        EndProgram(kStartUpFailed);
         return false;
     }
-    programFolder += QDir::separator();
-
-    // Its data folder and version, from its own Client.ini.
-    const QString clientIni = programFolder + QStringLiteral("Client.ini");
-    const QString dataFolder =
-        GetPrivateProfileString(QStringLiteral("Registration"), QStringLiteral("ParentDataPath"), clientIni);
-    // A data folder that cannot be rebuilt from the root (a relative path) is
-    // treated as missing: the program would otherwise write into the root folder.
-    const QString longDataFolder = GetLongPath(dataFolder);
-    if (!FolderPasses(dataFolder) || longDataFolder.isEmpty()) {
-        ProductNotFound(QStringLiteral("Data Directory Folder"), dataFolder, DataFolderSearch(clientIni, dataFolder));
-        return false;
-    }
-    state.strInstalledVersion =
-        GetPrivateProfileString(QStringLiteral("Registration"), QStringLiteral("VersionNumber"), clientIni);
-    state.strDataPathAsRead = dataFolder + QDir::separator();
-    state.strDataPath =
-        longDataFolder + (longDataFolder.endsWith(QDir::separator()) ? QString() : QString(QDir::separator()));
+    state.strInstalledVersion = search.product->installedVersion;
+    state.strDataPathAsRead = search.product->dataPathAsRead;
+    state.strDataPath = search.product->dataPath;
 
     const QString assistantProblem = LoadAssistant(*form.Agent1, run);
 
-    if (!ChooseSettingsFile())
+    if (!UseSettingsFile())
         return false;
     const QString settingsFile = state.strAppPath + state.strSettingsFile;
     const QString showWizard = ReadIni(settingsFile, kSettingsSection, QStringLiteral("ShowWizard"));
