@@ -61,11 +61,11 @@ ScheduleDecision DecideSchedule(const ScheduleFacts& facts)
     if (!facts.lastChecked.trimmed().isEmpty()) {
         lastChecked = descriptor::ReadDateText(facts.lastChecked);
         if (!lastChecked.isValid()) {
-            decision.problems << QStringLiteral("The last check's date \"") + facts.lastChecked
-                                     + QStringLiteral("\" is in no known form, so a check is due.");
+            decision.problems << QStringLiteral("the last check's date \"") + facts.lastChecked
+                                     + QStringLiteral("\" is in no known form");
         } else if (lastChecked > facts.now) {
-            decision.problems << QStringLiteral("The last check's date \"") + facts.lastChecked
-                                     + QStringLiteral("\" lies in the future, so a check is due.");
+            decision.problems << QStringLiteral("the last check's date \"") + facts.lastChecked
+                                     + QStringLiteral("\" lies in the future");
         }
     }
     const QDateTime lastAttempt = facts.lastAttempt.value_or(QDateTime());

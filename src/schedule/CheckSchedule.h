@@ -47,8 +47,8 @@ enum class Verdict {
 
 struct ScheduleDecision {
     Verdict verdict = Verdict::NoSchedule;
-    /// What was wrong with LastChecked, each a sentence: a date in the future or
-    /// in no known form. Such a date counts as no date, so the check is due.
+    /// What was wrong with LastChecked, each a phrase to be set into a sentence:
+    /// a date in the future or in no known form. Such a date holds no check back.
     QStringList problems;
 };
 

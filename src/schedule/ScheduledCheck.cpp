@@ -161,7 +161,7 @@ ScheduledOutcome RunScheduledCheck(const RunLock& lock)
     facts.lastAttempt = schedule::ReadLastAttempt(state.strAppPath);
     const schedule::ScheduleDecision decision = schedule::DecideSchedule(facts);
     for (const QString& problem : decision.problems)
-        Say(kept + QStringLiteral(": ") + problem);
+        Say(QStringLiteral("In ") + kept + QStringLiteral(", ") + problem + QStringLiteral(": a check is due."));
     // A problem met on the way is told in the exit status, whatever follows.
     const int status = decision.problems.isEmpty() ? 0 : kProblem;
     if (decision.verdict != schedule::Verdict::Due)
