@@ -17,6 +17,7 @@ install(FILES ${PATCHWELL_CHARACTER_FILE} DESTINATION share/patchwell/windows/ms
 install(FILES ${package_assets}/patchwell.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/images/patchwell-icon.svg
         DESTINATION share/icons/hicolor/scalable/apps RENAME patchwell.svg)
+include(${CMAKE_SOURCE_DIR}/cmake/PackageSchedule.cmake)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME patchwell)
@@ -35,4 +36,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # The assistant's voice and the interface font; the program runs without them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-speech-flite-plugin, fonts-liberation2")
+# The files in /etc are the administrator's: an upgrade keeps their changes.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${package_assets}/conffiles)
 include(CPack)
