@@ -102,14 +102,17 @@ int main(int argc, char** argv)
     }
 
     // One run at a time: a scheduled check gives way to any other run. The
-    // wizard opens whether or not it gets the lock, and holds it while it is
+    // wizard opens whether or not it gets the locks, and holds them while it is
     // open when it does.
-    const patchwell::RunLock lock = patchwell::RunLock::Take();
+    using patchwell::RunLock;
+    const RunLock lock = RunLock::Take();
     if (parser.isSet(scheduled)) {
         patchwell::programState().strAppPath = ProgramFolder();
         const patchwell::ScheduledOutcome outcome = patchwell::RunScheduledCheck(lock);
         if (!outcome.openWizard)
             return outcome.exitCode;
+        return RunWizard(argc, argv);
     }
+    const RunLock wizardLock = RunLock::Take(RunLock::Kind::Wizard);
     return RunWizard(argc, argv);
 }

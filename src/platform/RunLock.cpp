@@ -13,17 +13,17 @@
 
 namespace patchwell {
 
-QString RunLock::FilePath()
+QString RunLock::FilePath(Kind kind)
 {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder + QStringLiteral("/patchwell.lock");
+    return folder + (kind == Kind::Run ? QStringLiteral("/patchwell.lock") : QStringLiteral("/patchwell-wizard.lock"));
 }
 
-RunLock RunLock::Take()
+RunLock RunLock::Take(Kind kind)
 {
-    const QString file = FilePath();
+    const QString file = FilePath(kind);
     const QByteArray name = QFile::encodeName(file);
     // Never a link: the lock is ours, in a folder of our own.
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

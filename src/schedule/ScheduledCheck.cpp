@@ -40,12 +40,20 @@ void Say(const StartUpMessage& message)
 
 ScheduledOutcome Ends(int exitCode)
 {
-    return ScheduledOutcome{false, exitCode};
+    return ScheduledOutcome{false, exitCode, std::nullopt};
 }
 
-ScheduledOutcome OpensTheWizard()
+/// The wizard opens, unless one was opened by hand meanwhile: it shows the
+/// same, and one is enough.
+ScheduledOutcome OpensTheWizard(const QString& why)
 {
-    return ScheduledOutcome{true, 0};
+    RunLock wizard = RunLock::Take(RunLock::Kind::Wizard);
+    if (wizard.state() == RunLock::State::HeldElsewhere) {
+        Say(why + QStringLiteral("; Patchwell is open already."));
+        return Ends(0);
+    }
+    Say(why + QStringLiteral(": the wizard opens."));
+    return ScheduledOutcome{true, 0, std::move(wizard)};
 }
 
 /// Why a check alone ended without the server's answer.
@@ -102,13 +110,10 @@ ScheduledOutcome AskTheServer(const QString& settingsFile, bool updateFileMissin
         return Ends(status);
     case UpdateChoice::Newer:
     case UpdateChoice::NewMajor:
-        Say(QStringLiteral("The update server offers Quorvane ") + view.serverVersion()
-            + QStringLiteral(": the wizard opens."));
-        return OpensTheWizard();
+        return OpensTheWizard(QStringLiteral("The update server offers Quorvane ") + view.serverVersion());
     case UpdateChoice::FileMissing:
-        Say(QStringLiteral("The update downloaded last has gone from ") + state.strUpdateFile
-            + QStringLiteral(" and the update server offers it again: the wizard opens."));
-        return OpensTheWizard();
+        return OpensTheWizard(QStringLiteral("The update downloaded last has gone from ") + state.strUpdateFile
+                              + QStringLiteral(" and the update server offers it again"));
     }
     return Ends(kProblem);
 }
@@ -181,9 +186,8 @@ ScheduledOutcome RunScheduledCheck(const RunLock& lock)
     const bool updateWaits = UpdateWaits(state.strInstalledVersion, record.localVersion);
     const bool fileThere = UpdateFileThere(record.updateFile);
     if (updateWaits && fileThere) {
-        Say(QStringLiteral("Quorvane ") + record.localVersion
-            + QStringLiteral(", downloaded earlier, waits to be installed: the wizard opens."));
-        return OpensTheWizard();
+        return OpensTheWizard(QStringLiteral("Quorvane ") + record.localVersion
+                              + QStringLiteral(", downloaded earlier, waits to be installed"));
     }
     return AskTheServer(settingsFile, updateWaits && !fileThere, status);
 }

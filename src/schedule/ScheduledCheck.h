@@ -1,13 +1,17 @@
 #pragma once
 
+#include "platform/RunLock.h"
+
+#include <optional>
+
 namespace patchwell {
 
-class RunLock;
-
-/// How a scheduled check ends: with an exit status, or by opening the wizard.
+/// How a scheduled check ends: with an exit status, or by opening the wizard,
+/// with the wizard's lock, which the run holds while the wizard is open.
 struct ScheduledOutcome {
     bool openWizard = false;
     int exitCode = 0;
+    std::optional<RunLock> wizardLock;
 };
 
 /// `patchwell --scheduled`: the check that the desktop starts at login and
@@ -25,6 +29,8 @@ struct ScheduledOutcome {
 /// page 1, as a normal start opens it.
 ///
 /// `lock` is this run's lock: when another run holds it, the check ends at once.
+/// When a wizard was opened by hand while the check ran, it ends without
+/// opening another.
 /// The program's folder (strAppPath) must be set. No window, box or event loop
 /// is needed: there is no application object until the wizard opens.
 ScheduledOutcome RunScheduledCheck(const RunLock& lock);

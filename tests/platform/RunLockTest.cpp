@@ -36,6 +36,11 @@ TEST_F(RunLockTest, OneHolderAtATimeUntilItGoes)
     ASSERT_EQ(first->state(), RunLock::State::Held) << first->reason();
     EXPECT_EQ(RunLock::FilePath(), runtime.file("patchwell.lock"));
     EXPECT_EQ(RunLock::Take().state(), RunLock::State::HeldElsewhere);
+    {
+        const RunLock wizard = RunLock::Take(RunLock::Kind::Wizard);
+        EXPECT_EQ(wizard.state(), RunLock::State::Held) << "the wizard's lock is a lock of its own";
+        EXPECT_EQ(RunLock::Take(RunLock::Kind::Wizard).state(), RunLock::State::HeldElsewhere);
+    }
     first.reset();
     EXPECT_EQ(RunLock::Take().state(), RunLock::State::Held);
 }

@@ -312,4 +312,26 @@ TEST_F(Scheduled, OneRunAtATimeAndAServerThatHangsGivesUpWithinTheWizardsTimeLim
     EXPECT_EQ(lastChecked(), "");
 }
 
+TEST_F(Scheduled, AWizardOpenedByHandWhileTheCheckRunsIsNotOpenedASecondTime)
+{
+    serve("[Version]\nVersion=3.30\n");
+    startServer();
+    settings("Every day");
+    server->freeze(); // the check waits for the server's answer...
+    Running check(program(), {"--scheduled"}, environment());
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(folder.file("Patchwell/PatchwellSchedule.ini")); }))
+        << "the check did not start";
+    // ... while the user opens Patchwell by hand.
+    Running wizard(program(), {}, environment());
+    ASSERT_FALSE(waitForWindow(kWindowTitle).isEmpty());
+    server->thaw();
+
+    ASSERT_TRUE(check.process.waitForFinished(30000));
+    EXPECT_EQ(check.process.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(check.process.readAllStandardError());
+    EXPECT_TRUE(errors.contains("The update server offers Quorvane 3.30; Patchwell is open already.")) << errors;
+    EXPECT_EQ(Xdotool({"search", "--onlyvisible", "--name", "^" + kWindowTitle + "$"}).split('\n').size(), 1);
+    EXPECT_EQ(wizard.process.state(), QProcess::Running);
+}
+
 } // namespace
