@@ -2,6 +2,7 @@
 // loading its main window, whose load event runs the start-up. Its options are
 // read before anything else, without a display: --help, --version, and
 // --scheduled, the check that the desktop runs by itself.
+#include "platform/FormStyle.h"
 #include "platform/RunLock.h"
 #include "schedule/ScheduledCheck.h"
 #include "settings/ProgramState.h"
@@ -46,6 +47,7 @@ int RunWizard(int& argc, char** argv)
     QApplication app(argc, argv);
     qInstallMessageHandler(previousHandler);
     QApplication::setApplicationName(QStringLiteral("Patchwell"));
+    QApplication::setStyle(new patchwell::FormStyle);
     patchwell::programState().strAppPath = QCoreApplication::applicationDirPath();
 
     patchwell::frmPatchwell form;

@@ -1,36 +1,60 @@
 # Signed updates and an encrypted update server for the demo; sourced by
 # scripts/demo. Needs minisign, vsftpd and openssl (scripts/setup installs
-# them) and build/bin/patchwell-ini.
+# them), build/bin/patchwell-ini and build/bin/patchwell-publish.
 #
-#   demo_sign_updates DEFAULTS FILE...
+#   demo_make_key DEFAULTS
 #     Makes a demo key pair now (minisign, in a folder "signing" beside the
 #     Patchwell folder of DEFAULTS; without a password, as befits a demo key and
-#     never a vendor's), signs each FILE (FILE.minisig beside it), and puts the
-#     public key into DEFAULTS (UpdatePublicKey), as a vendor ships it.
+#     never a vendor's) and puts the public key into DEFAULTS (UpdatePublicKey),
+#     as a vendor ships it.
+#
+#   demo_publish SERVER_ROOT VERSION UPDATE [OPTION...]
+#     Publishes UPDATE as version VERSION into SERVER_ROOT with patchwell-publish
+#     and the demo key, as Updates/QuorvaneUpdate.run (the demo's FILES1); the
+#     OPTIONs go to patchwell-publish (the upgrade notice's files and texts).
+#
+#   demo_sign_updates FILE...
+#     Signs each FILE with the demo key (FILE.minisig beside it), as an update
+#     downloaded and verified by an earlier run keeps its signature.
 #
 #   demo_tls_server DEMO SERVER_ROOT DEFAULTS
 #     Serves SERVER_ROOT read-only over FTP with explicit TLS required (vsftpd,
-#     anonymous logins, on 127.0.0.1), with a certificate made now for
-#     127.0.0.1, and points DEFAULTS at it: HOST, USER and PASS (empty: the
-#     anonymous login), FtpTls=1 and FtpCaFile (the certificate). Its files are
-#     in DEMO/tls.
+#     anonymous logins, on 127.0.0.1, about 600 KB/s), with a certificate made
+#     now for 127.0.0.1, and points DEFAULTS at it: HOST, USER and PASS (empty:
+#     the anonymous login), FtpTls=1 and FtpCaFile (the certificate). Its files
+#     are in DEMO/tls; it sets demo_tls_port, demo_tls_cert and demo_tls_log
+#     (the server's log of the session: commands, replies and TLS details).
+#
+#   demo_tls_evidence
+#     Says, from that log, how the sessions were encrypted: the TLS version and
+#     cipher of the connection, private data connections (PROT P), the files
+#     sent. Fails when the log shows no encrypted session.
 #
 #   demo_tls_stop
 #     Stops that server, if one runs.
 
-demo_sign_updates() {
+demo_make_key() {
   local defaults=$1
-  shift
-  local keys
-  keys=$(dirname "$(dirname "$defaults")")/signing
-  mkdir -p "$keys"
-  minisign -G -W -f -p "$keys/demo.pub" -s "$keys/demo.key" >/dev/null
+  demo_keys=$(dirname "$(dirname "$defaults")")/signing
+  mkdir -p "$demo_keys"
+  minisign -G -W -f -p "$demo_keys/demo.pub" -s "$demo_keys/demo.key" >/dev/null
+  build/bin/patchwell-ini set "$defaults" Patchwell UpdatePublicKey "$(sed -n 2p "$demo_keys/demo.pub")"
+  echo "Made a demo signing key now ($demo_keys/demo.pub); Patchwell checks the demo's updates with it."
+}
+
+demo_publish() {
+  local root=$1 version=$2 update=$3
+  shift 3
+  build/bin/patchwell-publish --key "$demo_keys/demo.key" --version "$version" --file "$update" \
+    --name Updates/QuorvaneUpdate.run --to "$root" "$@" >/dev/null
+  echo "Published version $version on the demo server with patchwell-publish (signed with the demo key)."
+}
+
+demo_sign_updates() {
   local file
   for file in "$@"; do
-    minisign -S -s "$keys/demo.key" -m "$file" -t "Quorvane update (signed for the demo)" >/dev/null
+    minisign -S -s "$demo_keys/demo.key" -m "$file" -t "Quorvane update (signed for the demo)" >/dev/null
   done
-  build/bin/patchwell-ini set "$defaults" Patchwell UpdatePublicKey "$(sed -n 2p "$keys/demo.pub")"
-  echo "Signed the demo's updates with a demo key made now ($keys/demo.pub); Patchwell checks them."
 }
 
 demo_free_port() {
@@ -70,7 +94,11 @@ pasv_min_port=$passive
 pasv_max_port=$((passive + 20))
 seccomp_sandbox=NO
 secure_chroot_dir=$tls/empty
-xferlog_enable=NO
+anon_max_rate=600000
+xferlog_enable=YES
+xferlog_std_format=NO
+log_ftp_protocol=YES
+debug_ssl=YES
 vsftpd_log_file=$tls/vsftpd.log
 CONF
   /usr/sbin/vsftpd "$tls/vsftpd.conf" >"$tls/vsftpd.out" 2>&1 &
@@ -87,8 +115,25 @@ CONF
   build/bin/patchwell-ini set "$defaults" Patchwell PASS ""
   build/bin/patchwell-ini set "$defaults" Patchwell FtpTls 1
   build/bin/patchwell-ini set "$defaults" Patchwell FtpCaFile "$tls/server.pem"
-  echo "Encrypted update server: 127.0.0.1:$port (vsftpd, TLS required, anonymous, serves $server_root);"
-  echo "  the demo's defaults point at it with FtpTls=1 and FtpCaFile=$tls/server.pem."
+  demo_tls_port=$port
+  demo_tls_cert=$tls/server.pem
+  demo_tls_log=$tls/vsftpd.log
+}
+
+demo_tls_evidence() {
+  local log=${demo_tls_log:-} tls files
+  if [ -z "$log" ] || [ ! -s "$log" ]; then
+    echo "The encrypted update server logged no session." >&2
+    return 1
+  fi
+  tls=$(sed -n 's/.*"SSL version: \([^,]*\), SSL cipher: \([^,]*\),.*/\1 with \2/p' "$log" | head -n 1)
+  if [ -z "$tls" ] || ! grep -q '"PROT P"' "$log"; then
+    echo "The update server's log ($log) shows no encrypted session." >&2
+    return 1
+  fi
+  files=$(grep -c 'OK DOWNLOAD' "$log" || true)
+  echo "The session was encrypted: $tls on the connection, private (PROT P) data connections,"
+  echo "  $files file(s) sent over them (the server's log: $log)."
 }
 
 demo_tls_stop() {

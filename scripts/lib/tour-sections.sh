@@ -3,16 +3,19 @@
 #   scripts/lib/tour-sections.sh OUT_FOLDER SECTION...
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/x11-driving.sh
 out=$1
 shift
 
-# Runs a command with the openbox window manager, for windows with their frames.
+# Runs a command with the openbox window manager, for windows with their frames;
+# the manager is started, and found answering, first.
 with_window_manager() {
-  openbox >/dev/null 2>&1 &
-  local wm=$!
-  sleep 1
-  "$@"
+  local wm status=0
+  start_window_manager wm
+  "$@" || status=$?
   kill "$wm" 2>/dev/null || true
+  wait "$wm" 2>/dev/null || true
+  return "$status"
 }
 
 for section in "$@"; do

@@ -1,60 +1,29 @@
 #!/usr/bin/env bash
 # The main window's part of the screenshot tour: runs the real program, copied
 # into a sample installation, on the current display (under a window manager),
-# drives it as a user would with xdotool and saves screenshots into $1.
+# drives it as a user would with xdotool and saves screenshots into $1. Every
+# step waits for what it needs (a window, its focus, a page laid out, the
+# assistant speaking or gone, the screen drawn), never for a fixed time.
 #   scripts/lib/tour-wizard.sh OUT_FOLDER
 # Needs PATCHWELL_BIN and PATCHWELL_CHARACTER (see scripts/tour).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/sample-installation.sh
+source scripts/lib/x11-driving.sh
+source scripts/lib/tour-driving.sh
 
 out=$1
 install=$PWD/build/tour-installation
-program=""
+work=$(mktemp -d "${TMPDIR:-/tmp}/patchwell-tour.XXXXXX")
+log=$work/patchwell.log
+product=""
 
-shot() {
-  import -window root "$out/$1.png"
-  echo "tour: $out/$1.png"
+cleanup() {
+  stop
+  [ -z "$product" ] || kill "$product" 2>/dev/null || true
+  rm -rf "$work"
 }
-
-start() { # start PACE: runs the program in the background
-  # As on a Plasma desktop, whose icon theme (Breeze) gives the message boxes their icons.
-  XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 \
-    WINDIR=$install/Windows PATCHWELL_ASSISTANT_PACE=$1 "$install/Patchwell/patchwell" >/dev/null 2>&1 &
-  program=$!
-}
-
-stop() {
-  kill "$program" 2>/dev/null || true
-  wait "$program" 2>/dev/null || true
-}
-
-window_shown() { # waits until a window titled $1 is mapped
-  for _ in $(seq 1 50); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  echo "tour: no window titled '$1' appeared" >&2
-  return 1
-}
-
-press() { # press KEY in the wizard's window
-  local id
-  id=$(xdotool search --onlyvisible --name "Quorvane Patchwell" | head -n 1)
-  xdotool windowactivate --sync "$id" key --clearmodifiers "$1"
-}
-
-assistant_hidden() { # waits until the assistant has left the screen and the page goes on
-  for _ in $(seq 1 300); do
-    if ! xdotool search --onlyvisible --name '^Assistant$' >/dev/null 2>&1; then
-      sleep 1 # the window goes a moment before the character's Hide ends
-      return 0
-    fi
-    sleep 0.2
-  done
-  echo "tour: the assistant is still on the screen" >&2
-  return 1
-}
+trap cleanup EXIT
 
 waiting_update() { # a downloaded update 3.30 waits; with its file unless told "missing"
   mkdir -p "$install/Quorvane/Data/Updates"
@@ -67,95 +36,111 @@ waiting_update() { # a downloaded update 3.30 waits; with its file unless told "
   fi
 }
 
+# Where the character's window stands now: of the windows titled "Assistant"
+# (the character and his balloon), the one of the character's size, 128 pixels
+# square on a plain screen.
+character_size=$((128 * ${QT_SCALE_FACTOR:-1}))
+character_place() {
+  local id geometry
+  for id in $(xdotool search --onlyvisible --name '^Assistant$' 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null) || continue
+    if grep -q "Geometry: ${character_size}x${character_size}\$" <<<"$geometry"; then
+      sed -n 's/^ *Position: \([0-9]*,[0-9]*\).*/\1/p' <<<"$geometry"
+      return 0
+    fi
+  done
+  return 1
+}
+moved_from() { local now; now=$(character_place) && [ -n "$now" ] && [ "$now" != "$1" ]; }
+
 make_sample_installation "$install"
 waiting_update
 # The running product, which refuses to close: the hand-off will ask the user.
-"$PATCHWELL_BIN/product-standin" --ignore-close >/dev/null 2>&1 &
+"$PATCHWELL_BIN/product-standin" --ignore-close --mark "$work/product.window" >/dev/null 2>&1 &
 product=$!
-sleep 1
+within 30 "the stand-in product's window" test -s "$work/product.window"
 
 # First run, at the natural pace: no user settings yet, so the defaults are
 # copied and the user is told.
 start 1
-window_shown "Patchwell"
-sleep 1
-shot wizard-settings-fallback
-xdotool key Return
-# Page 1 while the assistant greets the user.
-window_shown "Quorvane Patchwell"
-sleep 4
-shot wizard-page1-speaking
-sleep 8
-shot wizard-page1-speaking-later
-assistant_hidden
+box=$(wait_for_window "Patchwell") || exit 1
+settled_shot wizard-settings-fallback "$box"
+press "$box" Return
+# Page 1 while the assistant greets the user: his first words beside the
+# window's corner, then, once he has moved beside the page, his last ones.
+wizard id
+within 60 "the assistant's greeting" assistant_speaks
+first_place=$(character_place) || fail "no window of the character's size among the assistant's"
+last_words_shot wizard-page1-speaking
+within 90 "the assistant's move beside the page" moved_from "$first_place"
+within 30 "the assistant's last words on page 1" assistant_speaks
+last_words_shot wizard-page1-speaking-later
+wait_for_page 1
 # Page 2 with the downloaded update: he reads it out beside Install.
-press alt+n
-sleep 8
-shot wizard-page2-install-speech
-assistant_hidden
+wizard id
+press "$id" alt+n
+within 60 "the assistant's words beside Install" assistant_speaks
+last_words_shot wizard-page2-install-speech
+wait_for_page 2
 # Install: the product refuses to close, and the box asks the user to close it.
-press alt+i
-for _ in $(seq 1 150); do
-  xdotool search --onlyvisible --name '^Patchwell$' >/dev/null 2>&1 && break
-  sleep 0.2
-done
-window_shown '^Patchwell$'
-sleep 2
-shot wizard-unable-to-close
-xdotool key Escape
-wait "$program" 2>/dev/null || true
+wizard id
+press "$id" alt+i
+box=$(wait_for_another_window "Patchwell" "" 120) || exit 1
+settled_shot wizard-unable-to-close "$box"
+press "$box" Escape
+within 30 "Patchwell's end after Cancel in the box" program_ended
+stop
 kill "$product" 2>/dev/null || true
 wait "$product" 2>/dev/null || true
+product=""
 
 # Page 2 with nothing waiting (quick assistant).
 rm -f "$install/Quorvane/Data/Version.ini"
 start 0
-window_shown "Quorvane Patchwell"
-sleep 2
-shot wizard-page1
-press alt+n
-sleep 2
-shot wizard-page2-nothing-waiting
+wait_for_page 1
+settled_shot wizard-page1
+wizard id
+press "$id" alt+n
+wait_for_page 2
+settled_shot wizard-page2-nothing-waiting
 stop
 
 # Page 2 with a downloaded update waiting, first with its file, then without it.
-waiting_update
-start 0
-window_shown "Quorvane Patchwell"
-sleep 2
-press alt+n
-sleep 2
-shot wizard-page2-update-waiting
-stop
-waiting_update missing
-start 0
-window_shown "Quorvane Patchwell"
-sleep 2
-press alt+n
-sleep 2
-shot wizard-page2-update-missing
-stop
+for state in present missing; do
+  waiting_update "$state"
+  start 0
+  wait_for_page 1
+  wizard id
+  press "$id" alt+n
+  wait_for_page 2
+  if [ "$state" = present ]; then
+    settled_shot wizard-page2-update-waiting
+  else
+    settled_shot wizard-page2-update-missing
+  fi
+  stop
+done
 
 # The start-up messages that end the program.
-fatal() { # fatal NAME: with the installation broken as the caller left it
+fatal() { # fatal NAME TITLE: with the installation broken as the caller left it
   start 0
-  sleep 2
-  shot "$1"
+  wait_for_window "$2" >/dev/null || exit 1
+  settled_shot "$1"
   stop
 }
-cp "$install/Windows/win.ini" "$install/win.ini.good"
+cp "$install/Windows/win.ini" "$work/win.ini.good"
 printf '[Quorvane]\r\nProgramPath=/opt/missing/Quorvane\r\n' > "$install/Windows/win.ini"
-fatal wizard-fatal-program-folder
-cp "$install/win.ini.good" "$install/Windows/win.ini"
-cp "$install/Quorvane/Client.ini" "$install/Client.ini.good"
+fatal wizard-fatal-program-folder "Patchwell  -  PROGRAM FOLDER NOT FOUND  "
+cp "$work/win.ini.good" "$install/Windows/win.ini"
+cp "$install/Quorvane/Client.ini" "$work/Client.ini.good"
 printf '[Registration]\r\nParentDataPath=/srv/missing/Data\r\n' > "$install/Quorvane/Client.ini"
-fatal wizard-fatal-data-folder
-cp "$install/Client.ini.good" "$install/Quorvane/Client.ini"
+fatal wizard-fatal-data-folder "Patchwell  -  DATA DIRECTORY FOLDER NOT FOUND  "
+cp "$work/Client.ini.good" "$install/Quorvane/Client.ini"
 printf '[Patchwell]\r\nSEECONFIG=maybe\r\n' > "$install/Patchwell/Patchwell.ini"
 printf '[Patchwell]\r\nSEECONFIG=\r\n' > "$install/Patchwell/PatchwellDefaults.ini"
 start 0
-sleep 2
-xdotool key Return
-sleep 1
-shot wizard-fatal-no-settings
+box=$(wait_for_window "Patchwell") || exit 1
+press "$box" Return
+wait_for_another_window "Patchwell" "$box" >/dev/null || exit 1
+settled_shot wizard-fatal-no-settings
 stop

@@ -35,8 +35,14 @@ wait_for_window() {
 }
 
 # Activates WINDOW; true once the window manager and the X server both give it the focus.
+# A window that has both already is not activated again (xdotool's --sync then
+# waits for a change that never comes).
 focused() {
+  has_focus "$1" && return 0
   timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || return 1
+  has_focus "$1"
+}
+has_focus() {
   [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
 }
 
@@ -50,8 +56,11 @@ press() {
 }
 
 # click WINDOW X Y: the left button at X,Y inside WINDOW, once it has the focus.
+# The pointer first goes to the screen's corner: --sync waits until it has
+# moved, which it never does when it is at X,Y already (a second click in place).
 click() {
   within 10 "the focus on window $1" focused "$1"
+  xdotool mousemove 0 0
   xdotool mousemove --window "$1" --sync "$2" "$3" click 1
 }
 

@@ -20,6 +20,11 @@
 /// Hide() has run, so a caller that waits for Visible() to turn false waits until
 /// everything issued before the Hide() is done. StopAll() drops what is queued,
 /// so a following Hide() takes effect promptly.
+///
+/// The user can hurry him: a click on the character or on his balloon ends
+/// what he is saying or doing at once and drops what he was asked to do before
+/// his next queued Hide(), which then runs. A caller that waits for Visible()
+/// to turn false goes on as when he has finished.
 namespace patchwell {
 
 namespace assistant {
@@ -46,6 +51,10 @@ public:
 
     /// The loaded character of that name (any letter case), or nullptr.
     AssistantCharacter* Character(const QString& name) const;
+
+    /// Gives every character, loaded now or later, the areas that its speech
+    /// balloon leaves free (see AssistantCharacter::SetBalloonKeepClear).
+    void SetBalloonKeepClear(std::function<QList<QRect>()> areas);
 
     /// How fast animations, glides and speech run: 1 is the natural pace, 0 makes
     /// them near-instant. The default comes from the environment variable

@@ -25,6 +25,10 @@ AssistantCharacter::AssistantCharacter(std::shared_ptr<const assistant::Characte
 {
     d->stage.setWaitingCheck([this] { return d->queue.hasWaiting(); });
     connect(&d->stage, &assistant::CharacterStage::done, &d->queue, &assistant::RequestQueue::finished);
+    // A click on him or his balloon ends what he is saying or doing and skips
+    // the rest of what he was asked to do before his next Hide: he hides, and
+    // whoever waits for that goes on as when he has finished.
+    connect(&d->stage, &assistant::CharacterStage::clicked, &d->queue, &assistant::RequestQueue::skipToHide);
     connect(&d->queue, &assistant::RequestQueue::changed, this, &AssistantCharacter::updateVisible);
     connect(&d->queue, &assistant::RequestQueue::started, this,
             [this](const Request& request) { emit requestStarted(request.describe()); });

@@ -10,6 +10,7 @@ namespace patchwell {
 
 struct AssistantControl::Impl {
     QHash<QString, QPointer<AssistantCharacter>> characters; // keyed by lower-case name
+    std::function<QList<QRect>()> balloonKeepClear;
 };
 
 AssistantControl::AssistantControl(QObject* parent)
@@ -28,8 +29,19 @@ Result<void> AssistantControl::LoadCharacter(const QString& name, const QString&
     Result<std::shared_ptr<const assistant::CharacterModel>> model = assistant::loadCharacterFile(file);
     if (!model)
         return Result<void>::Failed(model.reason());
-    d->characters.insert(name.toLower(), new AssistantCharacter(model.take(), this));
+    auto* character = new AssistantCharacter(model.take(), this);
+    if (d->balloonKeepClear)
+        character->SetBalloonKeepClear(d->balloonKeepClear);
+    d->characters.insert(name.toLower(), character);
     return Result<void>::Done();
+}
+
+void AssistantControl::SetBalloonKeepClear(std::function<QList<QRect>()> areas)
+{
+    d->balloonKeepClear = std::move(areas);
+    for (const QPointer<AssistantCharacter>& character : std::as_const(d->characters))
+        if (character)
+            character->SetBalloonKeepClear(d->balloonKeepClear);
 }
 
 AssistantCharacter* AssistantControl::Character(const QString& name) const

@@ -102,6 +102,8 @@ CharacterStage::CharacterStage(std::shared_ptr<const CharacterModel> model, QObj
 {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &CharacterStage::tick);
+    connect(window_.get(), &CharacterWindow::clicked, this, &CharacterStage::clicked);
+    connect(balloon_.get(), &SpeechBalloon::clicked, this, &CharacterStage::clicked);
     connect(voice_, &AssistantVoice::finished, this, [this](bool spoken) {
         if (!voiceSpeaking_)
             return;

@@ -57,6 +57,8 @@ public:
 signals:
     /// The request with this id has been carried out.
     void done(quint64 id);
+    /// The user clicked the character or its balloon.
+    void clicked();
 
 private:
     enum class Doing { Nothing, Show, Hide, Play, Speak, Glide };

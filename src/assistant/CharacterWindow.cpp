@@ -4,6 +4,7 @@
 #include "platform/TaskBar.h"
 #include "platform/WindowShape.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace patchwell::assistant {
@@ -43,6 +44,12 @@ void CharacterWindow::showOrHide()
     if (wanted)
         KeepOffTaskBar(this);
     setVisible(wanted);
+}
+
+void CharacterWindow::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    emit clicked();
 }
 
 void CharacterWindow::paintEvent(QPaintEvent*)

@@ -31,7 +31,12 @@ public:
     /// The window's shape in its device pixels.
     const QRegion& shape() const { return shape_; }
 
+signals:
+    /// The user pressed a mouse button on the character.
+    void clicked();
+
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;

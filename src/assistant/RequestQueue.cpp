@@ -61,6 +61,19 @@ void RequestQueue::finished(quint64 id)
     emit changed();
 }
 
+void RequestQueue::skipToHide()
+{
+    if (running_ && running_->kind == Request::Kind::Hide)
+        return;
+    const auto hide =
+        std::find_if(waiting_.begin(), waiting_.end(), [](const Request& r) { return r.kind == Request::Kind::Hide; });
+    const bool dropped = hide != waiting_.begin();
+    waiting_.erase(waiting_.begin(), hide);
+    stopRunning();
+    if (dropped)
+        emit changed();
+}
+
 bool RequestQueue::holds(Request::Kind kind) const
 {
     return (running_ && running_->kind == kind)

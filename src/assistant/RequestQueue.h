@@ -25,6 +25,9 @@ public:
     void stop(quint64 id);
     /// Ends the running request and drops every waiting one.
     void stopAll();
+    /// Ends the running request and drops the waiting ones up to the first
+    /// Hide, which stays, with whatever follows it; a running Hide goes on.
+    void skipToHide();
     /// The performer's report that request `id` is done. Stale ids are ignored.
     void finished(quint64 id);
 

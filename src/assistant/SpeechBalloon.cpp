@@ -5,6 +5,7 @@
 
 #include <QBitmap>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTextLayout>
@@ -115,6 +116,12 @@ void SpeechBalloon::placeBeside(const QRect& character, QPoint mouth, const QLis
     shapeRatio_ = ratio;
     SetWindowShape(this, shapeRegion_, ratio);
     update();
+}
+
+void SpeechBalloon::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    emit clicked();
 }
 
 void SpeechBalloon::moveEvent(QMoveEvent* event)

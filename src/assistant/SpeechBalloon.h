@@ -41,7 +41,12 @@ public:
     static constexpr int kPaddingX = 11;
     static constexpr int kPaddingY = 8;
 
+signals:
+    /// The user pressed a mouse button on the balloon.
+    void clicked();
+
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;

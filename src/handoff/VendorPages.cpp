@@ -1,7 +1,6 @@
 #include "handoff/VendorPages.h"
 
-#include "settings/ProgramState.h"
-#include "settings/modINI.h"
+#include "settings/VendorTrust.h"
 
 #include <QDesktopServices>
 
@@ -12,10 +11,7 @@ namespace {
 /// defaults file must not start anything else.
 QUrl PageFromDefaults(const QString& key, const char* builtIn)
 {
-    const QString text =
-        ReadIni(programState().strAppPath + QStringLiteral("/PatchwellDefaults.ini"), QStringLiteral("Patchwell"), key)
-            .trimmed();
-    const QUrl address(text, QUrl::StrictMode);
+    const QUrl address(ReadVendorSetting(key), QUrl::StrictMode);
     const bool web = address.isValid() && !address.host().isEmpty()
                      && (address.scheme() == QStringLiteral("https") || address.scheme() == QStringLiteral("http"));
     return web ? address : QUrl(QString::fromLatin1(builtIn));

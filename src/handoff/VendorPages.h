@@ -6,8 +6,8 @@
 /// where a new major version is bought, and the updates page, with the latest
 /// update of the version the user has.
 ///
-/// Their addresses come from the defaults file that ships with the installation
-/// (keys `UpgradesPage` and `UpdatesPage` of section [Patchwell]); a key that is
+/// Their addresses come from the vendor's defaults file (VendorTrust.h; keys
+/// `UpgradesPage` and `UpdatesPage` of section [Patchwell]); a key that is
 /// missing, or that holds anything but an absolute http or https address, gives
 /// the built-in address instead. The user's own settings file cannot change them.
 namespace patchwell {

@@ -106,14 +106,16 @@ void frmUpgrade::BuildControls()
     PaintRed(Label4);
     Label4->setText(QStringLiteral("PLEASE READ - IMPORTANT NOTICE !!!"));
 
+    // Enter presses the button that has the focus, as everywhere else; with the
+    // focus on the picture it presses Next, the notice's default.
     cmdNext = new QPushButton(QStringLiteral("&Next >"), this);
     PlaceControl(cmdNext, "cmdNext", TwipsRect(4320, 5010, 1335, 375));
-    cmdNext->setAutoDefault(false);
+    cmdNext->setAutoDefault(true);
     cmdNext->setDefault(true);
 
     Command1 = new QPushButton(this);
     PlaceControl(Command1, "Command1", TwipsRect(60, 3900, 5585, 435));
-    Command1->setAutoDefault(false);
+    Command1->setAutoDefault(true);
 
     Picture1 = new QLabel(this);
     PlaceControl(Picture1, "Picture1", TwipsRect(60, 1620, 5565, 2235));

@@ -2,6 +2,7 @@
 
 #include "platform/BoxPlacement.h"
 #include "platform/KeepClear.h"
+#include "platform/ThemeIcon.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 
 #include <cstdio>
 #include <optional>
@@ -87,36 +87,28 @@ private:
     }
 };
 
-/// The theme's name of the icon for a box's kind, and Qt's own.
-struct IconChoice {
-    const char* themeName;
-    QStyle::StandardPixmap fallback;
-};
-
-std::optional<IconChoice> iconChoiceFor(int icon)
+/// The icon name of a box's kind; empty for a box without an icon.
+QString iconNameFor(int icon)
 {
     switch (icon) {
     case vbCritical:
-        return IconChoice{"dialog-error", QStyle::SP_MessageBoxCritical};
+        return QStringLiteral("dialog-error");
     case vbQuestion:
-        return IconChoice{"dialog-question", QStyle::SP_MessageBoxQuestion};
+        return QStringLiteral("dialog-question");
     case vbExclamation:
-        return IconChoice{"dialog-warning", QStyle::SP_MessageBoxWarning};
+        return QStringLiteral("dialog-warning");
     case vbInformation:
-        return IconChoice{"dialog-information", QStyle::SP_MessageBoxInformation};
+        return QStringLiteral("dialog-information");
     default:
-        return std::nullopt;
+        return {};
     }
 }
 
-/// The box's icon from the desktop's icon theme, else Qt's own, drawn for the
-/// screen's device pixel ratio so that it is sharp on a scaled screen.
-QPixmap iconPixmap(const IconChoice& choice, const QWidget& box)
+/// The box's icon, drawn for the screen's device pixel ratio so that it is
+/// sharp on a scaled screen.
+QPixmap iconPixmap(const QString& name, const QWidget& box)
 {
-    const QString name = QString::fromLatin1(choice.themeName);
-    const QIcon icon =
-        QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : box.style()->standardIcon(choice.fallback, nullptr, &box);
-    return icon.pixmap(QSize(kIconSize, kIconSize), box.devicePixelRatioF());
+    return ThemeIcon(name).pixmap(QSize(kIconSize, kIconSize), box.devicePixelRatioF());
 }
 
 MessageBoxHandler& handlerSlot()
@@ -134,23 +126,32 @@ QPointer<QWidget>& parentSlot()
 struct ButtonChoice {
     QMessageBox::StandardButton button;
     int result;
+    const char* iconName; // every button has one, from the same theme as the box's
 };
+
+const ButtonChoice kOk{QMessageBox::Ok, vbOK, "dialog-ok"};
+const ButtonChoice kCancel{QMessageBox::Cancel, vbCancel, "dialog-cancel"};
+const ButtonChoice kAbort{QMessageBox::Abort, vbAbort, "process-stop"};
+const ButtonChoice kRetry{QMessageBox::Retry, vbRetry, "view-refresh"};
+const ButtonChoice kIgnore{QMessageBox::Ignore, vbIgnore, "go-next"};
+const ButtonChoice kYes{QMessageBox::Yes, vbYes, "dialog-ok"};
+const ButtonChoice kNo{QMessageBox::No, vbNo, "dialog-cancel"};
 
 std::vector<ButtonChoice> buttonsFor(int buttons)
 {
     switch (buttons) {
     case vbOKCancel:
-        return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
+        return {kOk, kCancel};
     case vbAbortRetryIgnore:
-        return {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+        return {kAbort, kRetry, kIgnore};
     case vbYesNoCancel:
-        return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+        return {kYes, kNo, kCancel};
     case vbYesNo:
-        return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
+        return {kYes, kNo};
     case vbRetryCancel:
-        return {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}};
+        return {kRetry, kCancel};
     default:
-        return {{QMessageBox::Ok, vbOK}};
+        return {kOk};
     }
 }
 
@@ -175,17 +176,21 @@ int showRealBox(const MessageBoxRequest& request)
     const std::vector<ButtonChoice> choices = buttonsFor(request.buttons());
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(request.title), qPrintable(request.prompt));
+        if (!request.details.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(request.details));
         return choices.front().result;
     }
 
     PlacedMessageBox box(iconFor(request.icon()), request.title, request.prompt, QMessageBox::NoButton, parentSlot());
     box.setTextFormat(Qt::PlainText);
+    if (!request.details.isEmpty())
+        box.setDetailedText(request.details); // shown as plain text
     if (const std::optional<QFont>& font = fontSlot())
         box.setFont(*font);
-    if (const std::optional<IconChoice> choice = iconChoiceFor(request.icon()))
-        box.setIconPixmap(iconPixmap(*choice, box));
+    if (const QString icon = iconNameFor(request.icon()); !icon.isEmpty())
+        box.setIconPixmap(iconPixmap(icon, box));
     for (const ButtonChoice& choice : choices)
-        box.addButton(choice.button);
+        box.addButton(choice.button)->setIcon(ThemeIcon(QString::fromLatin1(choice.iconName)));
     // A default beyond the buttons there are leaves the first one the default.
     const std::size_t defaultIndex = static_cast<std::size_t>(request.defaultButton() >> 8);
     box.setDefaultButton(choices[defaultIndex < choices.size() ? defaultIndex : 0].button);
@@ -207,7 +212,12 @@ int showRealBox(const MessageBoxRequest& request)
 
 int MsgBox(const QString& prompt, int style, const QString& title)
 {
-    const MessageBoxRequest request{prompt, style, title};
+    return MsgBox(prompt, style, title, QString());
+}
+
+int MsgBox(const QString& prompt, int style, const QString& title, const QString& details)
+{
+    const MessageBoxRequest request{prompt, style, title, details};
     if (const MessageBoxHandler& handler = handlerSlot())
         return handler(request);
     return showRealBox(request);

@@ -43,6 +43,8 @@ struct MessageBoxRequest {
     QString prompt;
     int style = vbOKOnly;
     QString title;
+    /// More about the message, behind the box's "Show Details..." button; empty for none.
+    QString details;
 
     int buttons() const { return style & 0x0F; }
     int icon() const { return style & 0xF0; }
@@ -56,13 +58,17 @@ using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 /// button counts as chosen.
 ///
 /// The box shows the prompt as plain text, in the font set by
-/// setMessageBoxFont(), with the icon of its kind from the desktop's icon
-/// theme (Qt's own where the theme has none), drawn for the screen's pixel
-/// ratio. It appears where Qt centres it unless that covers an area that boxes
-/// keep clear of (KeepClear.h): then it moves as little as takes it, or at
-/// least its buttons, clear, staying on its screen. Escape, or closing it,
-/// chooses Cancel, else No, else the first button.
+/// setMessageBoxFont(), with the icon of its kind, drawn for the screen's
+/// pixel ratio, and an icon on each of its buttons, all from the desktop's icon
+/// theme or, where the theme has none, from the program's own (ThemeIcon.h). It appears where Qt centres it unless that
+/// covers an area that boxes keep clear of (KeepClear.h): then it moves as little as takes it, or at least its buttons,
+/// clear, staying on its screen. Escape, or closing it, chooses Cancel, else No, else the first button.
 int MsgBox(const QString& prompt, int style, const QString& title);
+
+/// The same box with `details`, plain text that the box shows under its
+/// message at the user's request ("Show Details..."); without an application
+/// object they follow the text on standard error.
+int MsgBox(const QString& prompt, int style, const QString& title, const QString& details);
 
 /// Routes every later MsgBox() call to `handler`; an empty handler restores the
 /// real boxes. Returns the handler that was in place.

@@ -43,7 +43,7 @@ void WaitForWindowFrame(QWidget& window, std::chrono::milliseconds limit)
         const QWindow* handle = window.windowHandle();
         if (handle != nullptr && !handle->frameMargins().isNull())
             return;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers, 20);
     }
 }
 

@@ -34,8 +34,8 @@ void Say(const QString& text)
 void Say(const StartUpMessage& message)
 {
     Say(message.text);
-    if (!message.whereLooked.isEmpty())
-        Say(message.whereLooked);
+    if (!message.summary.isEmpty())
+        Say(message.summary);
 }
 
 ScheduledOutcome Ends(int exitCode)

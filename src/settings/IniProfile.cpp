@@ -51,9 +51,14 @@ FileWriteResult writeProfileString(const std::filesystem::path& file, std::strin
         return {false, std::move(reason)};
 
     std::string text;
-    if (const FileReadResult read = readWholeFile(file, text, kMaxWholeFileSize); !read && !read.missing)
+    const FileReadResult read = readWholeFile(file, text, kMaxWholeFileSize);
+    if (!read && !read.missing)
         return {false, read.reason};
     std::string edited = withValue(text, section, key, value);
+    // A file that already holds the value, exactly, is left as it is: there is
+    // nothing to replace.
+    if (read && edited == text)
+        return FileWriteResult::Done();
     if (edited.size() > kMaxWholeFileSize)
         return {false,
                 file.string() + " would grow past " + std::to_string(kMaxWholeFileSize / (1024 * 1024)) + " MiB"};

@@ -4,6 +4,8 @@
 #include "platform/Paths.h"
 #include "platform/WindowsFolder.h"
 #include "settings/ProfileText.h"
+#include "settings/StartUpHelp.h"
+#include "settings/VendorTrust.h"
 #include "settings/modINI.h"
 
 #include <QDir>
@@ -27,7 +29,7 @@ bool FolderPasses(const QString& folder)
 }
 
 /// The product is missing: the subject ("Program Folder") and the folder as read.
-StartUpMessage NotFound(const QString& subject, const QString& folderAsRead, const QString& whereLooked)
+StartUpMessage NotFound(const QString& subject, const QString& folderAsRead, const StartUpHelp& help)
 {
     StartUpMessage message;
     message.title = kTitle + QStringLiteral("  -  ") + (subject + QStringLiteral(" Not Found  ")).toUpper();
@@ -35,35 +37,17 @@ StartUpMessage NotFound(const QString& subject, const QString& folderAsRead, con
                    + QStringLiteral(" Not Found.") + QStringLiteral("  Please reinstall ") + kTitle
                    + QStringLiteral(".");
     message.style = vbInformation | vbOKOnly;
-    message.whereLooked = whereLooked;
+    message.summary = help.summary;
+    message.details = help.details;
     return message;
 }
 
-/// Where the product's program folder was looked for, and how to point elsewhere.
-QString ProgramFolderSearch(const QString& programFolder)
+/// No usable default settings in `defaultsFile`.
+StartUpMessage NoDefaults(const QString& defaultsFile, bool namedByInstallation)
 {
-    const QString windowsFolder = GetWindowsDirectory();
-    const QString found = programFolder.isEmpty()
-                              ? QStringLiteral("no ProgramPath was found there")
-                              : QStringLiteral("it names \"") + programFolder
-                                    + QStringLiteral("\", which is not an existing folder of at least 4 characters");
-    return QStringLiteral("Quorvane's program folder is read from the key ProgramPath of section [Quorvane] in ")
-           + windowsFolder + QStringLiteral("/win.ini, and ") + found + QStringLiteral(".\nThe Windows folder is ")
-           + windowsFolder
-           + (qEnvironmentVariableIsSet("WINDIR") ? QStringLiteral(" (from WINDIR)")
-                                                  : QStringLiteral(" (WINDIR is not set)"))
-           + QStringLiteral("; set WINDIR to the folder whose win.ini names Quorvane's program folder.");
-}
-
-/// Where the product's data folder was looked for.
-QString DataFolderSearch(const QString& clientIni, const QString& dataFolder)
-{
-    const QString found = dataFolder.isEmpty()
-                              ? QStringLiteral("no ParentDataPath was found there")
-                              : QStringLiteral("it names \"") + dataFolder
-                                    + QStringLiteral("\", which does not exist or is not an absolute path");
-    return QStringLiteral("Quorvane's data folder is read from the key ParentDataPath of section [Registration] in ")
-           + clientIni + QStringLiteral(", and ") + found + QStringLiteral(".");
+    const StartUpHelp help = DefaultsHelp(defaultsFile, namedByInstallation);
+    return StartUpMessage{QStringLiteral("Cannot find default settings.  Please reinstall Patchwell."), kTitle,
+                          vbCritical | vbOKOnly, help.summary, help.details};
 }
 
 bool IsZeroOrOne(const QString& value)
@@ -84,7 +68,8 @@ ProductSearch FindProduct()
     // The product's program folder, from the Windows profile.
     QString programFolder = GetProfileString(QStringLiteral("Quorvane"), QStringLiteral("ProgramPath"));
     if (!FolderPasses(programFolder)) {
-        search.notFound = NotFound(QStringLiteral("Program Folder"), programFolder, ProgramFolderSearch(programFolder));
+        search.notFound = NotFound(QStringLiteral("Program Folder"), programFolder,
+                                   ProgramFolderHelp(GetWindowsDirectory(), programFolder));
         return search;
     }
     programFolder += QDir::separator();
@@ -98,7 +83,7 @@ ProductSearch FindProduct()
     const QString longDataFolder = GetLongPath(dataFolder);
     if (!FolderPasses(dataFolder) || longDataFolder.isEmpty()) {
         search.notFound =
-            NotFound(QStringLiteral("Data Directory Folder"), dataFolder, DataFolderSearch(clientIni, dataFolder));
+            NotFound(QStringLiteral("Data Directory Folder"), dataFolder, DataFolderHelp(clientIni, dataFolder));
         return search;
     }
     InstalledProduct product;
@@ -114,6 +99,10 @@ ProductSearch FindProduct()
 SettingsChoice ChooseSettingsFile(const QString& appPath)
 {
     SettingsChoice choice;
+    if (DefaultsFileNamedByInstallation() && !IsZeroOrOne(SeeConfigOf(DefaultsFilePath()))) {
+        choice.noDefaults = NoDefaults(DefaultsFilePath(), true);
+        return choice;
+    }
     if (IsZeroOrOne(SeeConfigOf(appPath + kUserSettingsFile))) {
         choice.settingsFile = kUserSettingsFile;
         return choice;
@@ -122,12 +111,10 @@ SettingsChoice ChooseSettingsFile(const QString& appPath)
         StartUpMessage{QStringLiteral("Cannot find user Patchwell.ini file.  Using default settings."),
                        kTitle,
                        vbInformation | vbOKOnly,
+                       {},
                        {}};
     if (!IsZeroOrOne(SeeConfigOf(appPath + kDefaultSettingsFile))) {
-        choice.noDefaults = StartUpMessage{QStringLiteral("Cannot find default settings.  Please reinstall Patchwell."),
-                                           kTitle,
-                                           vbCritical | vbOKOnly,
-                                           {}};
+        choice.noDefaults = NoDefaults(appPath + kDefaultSettingsFile, DefaultsFileNamedByInstallation());
         return choice;
     }
     choice.settingsFile = kDefaultSettingsFile;

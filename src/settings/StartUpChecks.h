@@ -21,8 +21,11 @@ struct StartUpMessage {
     QString title;
     int style = 0; ///< the box's buttons and icon, as MsgBox() takes them
     /// For whoever started the program by hand: where the start-up looked and
-    /// how to point it elsewhere. Empty when there is nothing to add.
-    QString whereLooked;
+    /// how to point it elsewhere, for standard error. Empty when there is
+    /// nothing to add.
+    QString summary;
+    /// The box's details: where it looked, and what to do (StartUpHelp).
+    QString details;
 };
 
 /// The installed product as the start-up finds it.
@@ -62,8 +65,11 @@ struct SettingsChoice {
 
 /// Chooses the settings file in the program's folder `appPath`: the user's
 /// file when its SEECONFIG is "1" or "0", else the defaults file when its own
-/// is. Changes neither file: copying the defaults for a user who has no
-/// settings of their own is the wizard's part.
+/// is. An installation that names the vendor's defaults (VendorTrust.h) must
+/// have them, whatever the user's file says: they decide, among other things,
+/// whether updates must carry the vendor's signature. Changes neither file:
+/// copying the defaults for a user who has no settings of their own is the
+/// wizard's part.
 SettingsChoice ChooseSettingsFile(const QString& appPath);
 
 } // namespace patchwell

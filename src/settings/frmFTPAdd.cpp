@@ -1,10 +1,12 @@
 #include "settings/frmFTPAdd.h"
 
+#include "platform/CaptionFrame.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "settings/DataFolder.h"
 #include "settings/NeverRecord.h"
 #include "settings/NumberText.h"
+#include "settings/OkNote.h"
 #include "settings/PlainToolTip.h"
 #include "settings/ProgramState.h"
 #include "settings/StoredPassword.h"
@@ -70,6 +72,14 @@ void SetBackground(QLineEdit* box, const QColor& colour)
     box->setPalette(palette);
 }
 
+/// A path is read from its start: a box whose text the program sets (on
+/// loading, from Browse, or copied from the other path box) shows the
+/// beginning of it; the whole text is in its tooltip.
+void ShowStartOfText(QLineEdit* box)
+{
+    box->setCursorPosition(0);
+}
+
 void CentreOnScreen(QWidget& window, const QWidget* owner)
 {
     const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
@@ -87,6 +97,7 @@ frmFTPAdd::frmFTPAdd(QWidget* owner)
                          | Qt::WindowCloseButtonHint)
 {
     BuildControls();
+    lblOkNote = MakeOkNote(fraDownload);
     // The path boxes' tooltips repeat their text, which is shown as plain text.
     ShowToolTipsAsPlainText(txtDestination);
     ShowToolTipsAsPlainText(txtExcecute);
@@ -149,6 +160,8 @@ void frmFTPAdd::FillControls(const QString& strFile)
     txtExcecute->setText(read("EXECFILES"));
     chkDontSee->setChecked(IsTicked(read("SEECONFIG")));
     chkShowWizard->setChecked(IsTicked(read("ShowWizard")));
+    for (QLineEdit* box : {txtHost, txtFiles, txtDestination, txtExcecute})
+        ShowStartOfText(box);
 }
 
 void frmFTPAdd::cmdDefaults_Click()
@@ -200,8 +213,10 @@ void frmFTPAdd::cmdCancel_Click()
 void frmFTPAdd::cmdBrowse_Click()
 {
     const QString chosen = BrowseFile(txtDestination->text(), QStringLiteral("Select Update File"));
-    if (!chosen.isEmpty())
+    if (!chosen.isEmpty()) {
         txtExcecute->setText(chosen);
+        ShowStartOfText(txtExcecute);
+    }
 }
 
 void frmFTPAdd::ChkExecute_Click()
@@ -228,10 +243,13 @@ void frmFTPAdd::PathBoxChanged(QLineEdit* changed, QLineEdit* other)
     // can be saved, and while it lies there the two boxes carry the same text.
     const bool inside = LiesInDataFolder(txtDestination->text());
     cmdOK->setEnabled(inside);
-    if (!inside)
+    ShowOkNote(lblOkNote, inside, programState().strDataPath);
+    if (!inside) {
         ChkExecute->setChecked(false);
-    else
+    } else if (other->text() != changed->text()) {
         other->setText(changed->text());
+        ShowStartOfText(other);
+    }
     changed->setToolTip(changed->text() + QLatin1Char(' '));
 }
 

@@ -5,12 +5,13 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace patchwell {
+
+class CaptionFrame;
 
 /// The configuration dialog: edits every setting of the settings files (the
 /// application's name, the FTP server, user and password, the update file on the
@@ -21,10 +22,9 @@ namespace patchwell {
 /// Its controls are built exactly as laid out (frmFTPAddLayout.cpp) and keep
 /// their places when the window is resized. The destination must lie in the
 /// product's data folder (LiesInDataFolder()): OK is available only while it
-/// does, and while it does, the destination and the after-update program carry
-/// the same text. The change handlers run whenever a box's text or a check box's
-/// state changes, by the user or by the program, and not when it is set to what
-/// it already holds.
+/// does (a line above the destination says so while it does not), and while it does, the destination and the
+/// after-update program carry the same text. The change handlers run whenever a box's text or a check box's state
+/// changes, by the user or by the program, and not when it is set to what it already holds.
 class frmFTPAdd : public QDialog {
     Q_OBJECT
 public:
@@ -48,7 +48,7 @@ public:
     void Form_Load();
 
     // Controls, named as the dialog's design names them.
-    QGroupBox* Frame1 = nullptr;
+    CaptionFrame* Frame1 = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* txtName = nullptr;
     QLabel* Label2 = nullptr;
@@ -57,15 +57,15 @@ public:
     QLineEdit* txtUser = nullptr;
     QLabel* Label3 = nullptr;
     QLineEdit* txtPass = nullptr;
-    QGroupBox* fraDownload = nullptr;
+    CaptionFrame* fraDownload = nullptr;
     QLabel* Label5 = nullptr;
     QLineEdit* txtFiles = nullptr;
     QLabel* Label6 = nullptr;
     QLineEdit* txtDestination = nullptr;
-    QGroupBox* Frame3 = nullptr;
+    CaptionFrame* Frame3 = nullptr;
     QLabel* Label7 = nullptr;
     QComboBox* cboUpdates = nullptr;
-    QGroupBox* Frame2 = nullptr;
+    CaptionFrame* Frame2 = nullptr;
     QCheckBox* ChkExecute = nullptr;
     QLineEdit* txtExcecute = nullptr;
     QPushButton* cmdBrowse = nullptr;
@@ -74,6 +74,8 @@ public:
     QPushButton* cmdDefaults = nullptr;
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmdOK = nullptr;
+    /// Says why OK is disabled, while it is (OkNote.h).
+    QLabel* lblOkNote = nullptr;
 
 protected:
     /// Enter presses the button that has the focus and nothing elsewhere: no

@@ -2,12 +2,12 @@
 // geometry in twips, states and keyboard order.
 #include "settings/frmFTPAdd.h"
 
+#include "platform/CaptionFrame.h"
 #include "platform/FormLayout.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -28,9 +28,11 @@ template <typename Widget> Widget* Place(Widget* widget, const char* name, const
     return widget;
 }
 
-QGroupBox* Frame(QWidget* parent, const char* name, const QString& caption, const QRect& rect)
+/// A frame with its bold caption on its top line, as the forms draw frames, so
+/// that the controls placed inside it keep clear of its border.
+CaptionFrame* Frame(QWidget* parent, const char* name, const QString& caption, const QRect& rect)
 {
-    auto* frame = new QGroupBox(caption, parent);
+    auto* frame = new CaptionFrame(caption, parent);
     frame->setObjectName(QString::fromLatin1(name));
     frame->setGeometry(rect);
     frame->setFont(FormBoldFont());

@@ -4,6 +4,7 @@
 #include "settings/ProgramState.h"
 #include "settings/frmFTPAdd.h"
 #include "settings/modINI.h"
+#include "wizard/AssistantLoad.h"
 #include "wizard/RunState.h"
 
 #include <QPushButton>
@@ -24,13 +25,24 @@ void cmdConfig_Click(const ConfigWindow& window, RunState& state, const std::fun
 {
     const QString before = ShowWizardSetting();
     frmFTPAdd::ShowModal(window.window);
-    window.cmdConfig->setFocus();
+    // The focus goes where the user's next step is: Next, which a replayed page
+    // takes back when it enables it again. (Left on Config, the next Enter
+    // would open the dialog again.)
+    if (window.cmdNext->isEnabled())
+        window.cmdNext->setFocus();
+    else
+        window.window->setFocus();
     window.window->setWindowTitle(programState().strAppName + QStringLiteral(" Patchwell"));
 
     // OK may have switched the settings file in use.
     const QString after = ShowWizardSetting();
     state.strShowWizard = after;
-    if (after != before && NumberValue(after) == 1.0) {
+    const bool switchedOn = after != before && NumberValue(after) == 1.0;
+    if (switchedOn && state.objMerlin == nullptr && window.Agent1 != nullptr) {
+        if (const QString problem = LoadAssistant(*window.Agent1, state); !problem.isEmpty())
+            TellAssistantCannotBeShown(problem);
+    }
+    if (switchedOn) {
         window.cmdConfig->setEnabled(false);
         window.cmdNext->setEnabled(false);
         state.intMaxPage = static_cast<std::int16_t>(state.intPage - 1);

@@ -5,16 +5,14 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramExit.h"
 #include "platform/WindowFrame.h"
-#include "platform/WindowsFolder.h"
 #include "settings/NumberText.h"
 #include "settings/ProgramState.h"
 #include "settings/StartUpChecks.h"
 #include "settings/modINI.h"
+#include "wizard/AssistantLoad.h"
 #include "wizard/RunState.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -32,18 +30,18 @@ const QString kSettingsSection = QStringLiteral("Patchwell");
 /// The program ends with this status after a start-up message.
 constexpr int kStartUpFailed = 1;
 
+/// Shows a start-up message in its box; the summary of where the start-up
+/// looked goes to standard error first, for whoever started the program by hand.
+void Show(const StartUpMessage& message)
+{
+    if (!message.summary.isEmpty())
+        std::fprintf(stderr, "Patchwell: %s\n", qPrintable(message.summary));
+    MsgBox(message.text, message.style, message.title, message.details);
+}
+
 bool IsZeroOrOne(const QString& value)
 {
     return value == QStringLiteral("1") || value == QStringLiteral("0");
-}
-
-/// Shows a start-up message in its box; where the start-up looked goes to
-/// standard error first, for whoever started the program by hand.
-void Show(const StartUpMessage& message)
-{
-    if (!message.whereLooked.isEmpty())
-        std::fprintf(stderr, "Patchwell: %s\n", qPrintable(message.whereLooked));
-    MsgBox(message.text, message.style, message.title);
 }
 
 /// Copies the defaults file over the user settings file, in one piece.
@@ -82,22 +80,6 @@ bool UseSettingsFile()
     return true;
 }
 
-/// Loads the assistant character whatever ShowWizard says. Returns the reason
-/// when it could not be loaded.
-QString LoadAssistant(AssistantControl& agent, RunState& state)
-{
-    QString windowsFolder = GetWindowsDirectory();
-    if (!windowsFolder.isEmpty() && !windowsFolder.endsWith(QDir::separator()))
-        windowsFolder += QDir::separator();
-    const QString file = windowsFolder + QStringLiteral("msagent/chars/Merlin.acs");
-    if (const Result<void> loaded = agent.LoadCharacter(QStringLiteral("Merlin"), file); !loaded)
-        return loaded.reason().isEmpty()
-                   ? QStringLiteral("its character file ") + file + QStringLiteral(" could not be loaded")
-                   : loaded.reason();
-    state.objMerlin = agent.Character(QStringLiteral("Merlin"));
-    return state.objMerlin == nullptr ? QStringLiteral("the character Merlin is not in ") + file : QString();
-}
-
 void CentreOnScreen(QWidget& window)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -123,8 +105,6 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
     state.strDataPathAsRead = search.product->dataPathAsRead;
     state.strDataPath = search.product->dataPath;
 
-    const QString assistantProblem = LoadAssistant(*form.Agent1, run);
-
     if (!UseSettingsFile())
         return false;
     const QString settingsFile = state.strAppPath + state.strSettingsFile;
@@ -135,23 +115,33 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
         run.strShowWizard = QStringLiteral("1");
         WriteIni(settingsFile, kSettingsSection, QStringLiteral("ShowWizard"), QStringLiteral("1"));
     }
+    // The assistant is loaded only when he takes part; the configuration
+    // dialog loads him when it switches him on.
+    const QString assistantProblem =
+        NumberValue(run.strShowWizard) == 1.0 ? LoadAssistant(*form.Agent1, run) : QString();
     if (NumberValue(ReadIni(settingsFile, kSettingsSection, QStringLiteral("SEECONFIG"))) == 0.0)
         form.cmdConfig->hide();
     state.strAppName = ReadIni(settingsFile, kSettingsSection, QStringLiteral("APPNAME"));
 
     form.window->setWindowTitle(state.strAppName + QStringLiteral(" Patchwell"));
     CentreOnScreen(*form.window);
+    // Until page 1 enables Next, the focus rests on the window: given to the
+    // first button, Cancel, an Enter meant for Next would end the wizard.
+    form.window->setFocus(Qt::OtherFocusReason);
     form.window->show();
-    // Under a window manager the frame is known only once the window is shown:
-    // centre again, so that the frame the user sees is centred.
+    // The first page's timer runs while the window manager frames the window
+    // (unless a box comes first); the frame is known only once the window is
+    // shown: centre again, so that the frame the user sees is centred before
+    // the page, and the assistant beside it, come.
+    const bool tellAboutAssistant = !assistantProblem.isEmpty();
+    if (!tellAboutAssistant)
+        form.tmrLoad->start();
     WaitForWindowFrame(*form.window);
     CentreOnScreen(*form.window);
-    if (!assistantProblem.isEmpty() && run.strShowWizard == QStringLiteral("1")) {
-        MsgBox(QStringLiteral("The assistant cannot be shown: ") + assistantProblem
-                   + QStringLiteral(".  Patchwell will carry on without it."),
-               vbInformation | vbOKOnly, kTitle);
+    if (tellAboutAssistant) {
+        TellAssistantCannotBeShown(assistantProblem);
+        form.tmrLoad->start();
     }
-    form.tmrLoad->start();
     return true;
 }
 

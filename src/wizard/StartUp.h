@@ -22,8 +22,9 @@ struct StartUpWindow {
 };
 
 /// The program's start-up, run by the main window's load event: finds the
-/// installed product, loads the assistant, chooses and reads the settings file,
-/// captions and shows the window and arms the timer that lays out page 1.
+/// installed product, chooses and reads the settings file, loads the assistant
+/// when ShowWizard switches him on, captions and shows the window and arms the
+/// timer that lays out page 1.
 /// Returns false when the program ended with one of its start-up messages; the
 /// window has then not been shown. Sets the assistant character and the
 /// ShowWizard value of `state`.

@@ -13,10 +13,6 @@ namespace {
 /// The bar's width as built, and after the frame is emptied, in pixels.
 constexpr int kEmptyBarPixels = TwipsToPixels(15);
 
-/// Where the caption starts, and the room kept on each side of its text on the border.
-constexpr int kCaptionIndent = 8;
-constexpr int kCaptionPadding = 2;
-
 QRect twipsRect(int left, int top, int width, int height)
 {
     return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
@@ -121,7 +117,7 @@ protected:
 const QString TransferFrame::kCaption = QStringLiteral("Progression");
 
 TransferFrame::TransferFrame(QWidget* parent)
-    : QGroupBox(parent)
+    : CaptionFrame(QString(), parent)
 {
     setObjectName(QStringLiteral("frmTransfert"));
     setTitle(kCaption);
@@ -157,33 +153,6 @@ TransferFrame::TransferFrame(QWidget* parent)
     lblAverages_->setContentsMargins(0, lblFileSize_->y() - lblAverages_->y(), 0, 0);
 
     setVisible(false);
-}
-
-void TransferFrame::paintEvent(QPaintEvent*)
-{
-    // A classic frame: an etched line all round, the caption set into its top
-    // edge, so that the labels inside keep their distance from the border.
-    QPainter painter(this);
-    const QFontMetrics metrics(font());
-    const int lineY = metrics.height() / 2;
-    const QRect border = rect().adjusted(0, lineY, -1, -1);
-    const QPalette& colours = palette();
-    painter.setPen(colours.color(QPalette::Dark));
-    painter.drawRect(border.adjusted(0, 0, -1, -1));
-    painter.setPen(colours.color(QPalette::Light));
-    painter.drawRect(border.adjusted(1, 1, 0, 0));
-
-    const int room = width() - 2 * kCaptionIndent;
-    const QString caption = title();
-    if (caption.isEmpty() || room <= 0)
-        return;
-    const int textWidth = std::min(metrics.horizontalAdvance(caption), room - 2 * kCaptionPadding);
-    const QRect captionBox(kCaptionIndent, 0, textWidth + 2 * kCaptionPadding, metrics.height());
-    painter.fillRect(captionBox, colours.color(QPalette::Window));
-    painter.setPen(colours.color(QPalette::WindowText));
-    painter.setClipRect(captionBox.adjusted(kCaptionPadding, 0, -kCaptionPadding, 0));
-    painter.drawText(captionBox.adjusted(kCaptionPadding, 0, -kCaptionPadding, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     caption);
 }
 
 } // namespace patchwell

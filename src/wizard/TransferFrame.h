@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/CaptionFrame.h"
 #include "platform/FormLayout.h"
 
 #include <QColor>
-#include <QGroupBox>
 
 class QLabel;
 
@@ -31,7 +31,7 @@ inline const QColor kActiveTitleBarColour{0x00, 0x00, 0x80};
 /// on the bar and dark beside it. A bar at its as-built width shows no per
 /// cent: the frame is empty then, as built or reset. The two top labels share
 /// one base line.
-class TransferFrame : public QGroupBox {
+class TransferFrame : public CaptionFrame {
     Q_OBJECT
 public:
     explicit TransferFrame(QWidget* parent = nullptr);
@@ -44,9 +44,6 @@ public:
     QLabel* Lbl_FileSize() const { return lblFileSize_; }
     QLabel* Percent() const { return percent_; }
     QLabel* lbl_Time() const { return lblTime_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QLabel* lblTime_ = nullptr;

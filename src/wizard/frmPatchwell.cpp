@@ -28,18 +28,9 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QTimer>
-
-// The window's pictures are built into the wizard library; a static library's
-// resources are registered by name.
-static void InitWizardResources()
-{
-    Q_INIT_RESOURCE(patchwell);
-}
 
 namespace patchwell {
 namespace {
@@ -73,30 +64,20 @@ QTimer* WindowTimer(QObject* parent, const char* name, int intervalMs)
     return timer;
 }
 
-/// The logo, rendered at its stored size of 318 x 235; the label stretches it.
+// The pictures are drawn from their SVG art when the program is built
+// (src/wizard/CMakeLists.txt), so that the start draws none of them.
+
+/// The logo, at its stored size of 318 x 235; the label stretches it.
 QPixmap LogoPicture()
 {
-    QSvgRenderer renderer(QStringLiteral(":/patchwell/images/logo.svg"));
-    QImage image(318, 235, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    return QPixmap::fromImage(image);
+    return QPixmap(QStringLiteral(":/patchwell/images/logo.png"));
 }
 
 QIcon WindowIcon()
 {
-    QSvgRenderer renderer(QStringLiteral(":/patchwell/images/patchwell-icon.svg"));
     QIcon icon;
-    for (const int size : {16, 32}) {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
+    icon.addFile(QStringLiteral(":/patchwell/images/patchwell-icon-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/patchwell/images/patchwell-icon-32.png"), QSize(32, 32));
     return icon;
 }
 
@@ -112,7 +93,6 @@ frmPatchwell::frmPatchwell(QWidget* parent)
                           | Qt::WindowCloseButtonHint)
     , session_(std::make_unique<FtpSession>())
 {
-    InitWizardResources();
     setObjectName(QStringLiteral("frmPatchwell"));
     setWindowTitle(QStringLiteral("Patchwell"));
     setWindowIcon(WindowIcon());
@@ -191,24 +171,22 @@ void frmPatchwell::BuildControls()
 
 bool frmPatchwell::Form_Load()
 {
+    // The assistant's balloon leaves the page's heading and the buttons that he
+    // names free, whenever he is loaded.
+    Agent1->SetBalloonKeepClear([this] {
+        QList<QRect> areas;
+        for (const QWidget* kept :
+             {static_cast<QWidget*>(lblCaption), static_cast<QWidget*>(cmdNext), static_cast<QWidget*>(cmdInstall)}) {
+            if (kept->isVisible())
+                areas.append(QRect(kept->mapToGlobal(QPoint(0, 0)), kept->size()));
+        }
+        return areas;
+    });
     if (!RunStartUp(StartUpWindow{this, cmdConfig, Agent1, tmrLoad}, state_))
         return false;
     // From now on message boxes and file dialogs belong to the main window.
     setMessageBoxParent(this);
     setFileDialogOwner(this);
-    // The assistant's balloon leaves the page's heading and the buttons that he
-    // names free.
-    if (state_.objMerlin != nullptr) {
-        state_.objMerlin->SetBalloonKeepClear([this] {
-            QList<QRect> areas;
-            for (const QWidget* kept : {static_cast<QWidget*>(lblCaption), static_cast<QWidget*>(cmdNext),
-                                        static_cast<QWidget*>(cmdInstall)}) {
-                if (kept->isVisible())
-                    areas.append(QRect(kept->mapToGlobal(QPoint(0, 0)), kept->size()));
-            }
-            return areas;
-        });
-    }
     return true;
 }
 
@@ -309,7 +287,7 @@ void frmPatchwell::cmdCancel_Click()
 
 void frmPatchwell::cmdConfig_Click()
 {
-    patchwell::cmdConfig_Click(ConfigWindow{this, cmdConfig, cmdNext}, state_,
+    patchwell::cmdConfig_Click(ConfigWindow{this, cmdConfig, cmdNext, Agent1}, state_,
                                [this](std::int16_t intStep) { ShowStep(intStep); });
 }
 

@@ -138,6 +138,51 @@ TEST_F(Assistant, StopAllDropsTheQueueSoAFollowingHideIsPrompt)
     EXPECT_FALSE(merlin->Visible());
 }
 
+TEST_F(Assistant, AClickEndsHisSpeechAndSkipsTheRestOfTheStepToItsHide)
+{
+    // Clicked on the balloon while he speaks, or on him while he plays: the
+    // rest of what he was asked before the Hide is dropped, the Hide runs, and
+    // the requests issued after that Hide (the next step) still run.
+    struct Case {
+        const char* name;
+        const char* clickedWhen;
+        const char* window;
+    };
+    for (const Case& c : {Case{"the balloon", "start Speak", "assistantBalloon"},
+                          Case{"the character", "start Play Greet", "assistantCharacter"}}) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        AssistantControl::SetPace(0.3); // the step takes over ten seconds at this pace
+        merlin->Show();
+        merlin->Play("Greet");
+        merlin->Speak(kLongLine);
+        merlin->Play("GestureDown");
+        merlin->Speak(kLongLine);
+        merlin->Hide();
+        merlin->Show();
+        merlin->Speak("Click Next to Continue . . .");
+        merlin->Hide();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(c.clickedWhen); }, 5000));
+        QWidget* clicked = topLevel(c.window);
+        ASSERT_NE(clicked, nullptr);
+        ASSERT_TRUE(clicked->isVisible());
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(clicked->width() / 2, clicked->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("end Hide"); }, 5000));
+        EXPECT_LT(clock.elapsed(), 3000) << "the Hide came at once, not after the speeches";
+        EXPECT_FALSE(topLevel("assistantBalloon")->isVisible());
+        AssistantControl::SetPace(0);
+        ASSERT_TRUE(waitHidden());
+        const QStringList started = log.filter(QRegularExpression("^start "));
+        EXPECT_EQ(started.count("start Speak"), c.clickedWhen == QString("start Speak") ? 2 : 1)
+            << "one speech of the clicked step at most, and the next step's";
+        EXPECT_FALSE(log.contains("start Play GestureDown")) << log.join(", ").toStdString();
+        EXPECT_EQ(log.count("end Hide"), 2) << "the next step ran to its own Hide";
+        EXPECT_EQ(log.count("end Show"), 2);
+    }
+}
+
 TEST_F(Assistant, StopEndsTheRequestItNamesWhetherRunningOrWaiting)
 {
     AssistantControl::SetPace(0.2);

@@ -19,6 +19,9 @@ public:
         EXPECT_TRUE(run({"-G", "-W", "-f", "-p", publicKeyFile_, "-s", secretKeyFile_}));
     }
 
+    const QString& publicKeyFile() const { return publicKeyFile_; }
+    const QString& secretKeyFile() const { return secretKeyFile_; }
+
     /// The base64 line of the public key file, as the defaults file carries it.
     QString publicKey() const
     {

@@ -27,6 +27,9 @@ public:
         root.mkpath("Quorvane/Data");
         root.mkpath("Patchwell");
         qputenv("WINDIR", windowsFolder().toLocal8Bit());
+        // The vendor's defaults are the ones beside the program, whatever the
+        // environment the tests run in names.
+        qunsetenv("PATCHWELL_VENDOR_DEFAULTS");
         writeText("Windows/win.ini", "[Quorvane]\nProgramPath=" + programFolder().toStdString() + "\n");
         writeText("Quorvane/Client.ini",
                   "[Registration]\nParentDataPath=" + dataFolder().toStdString() + "\nVersionNumber=3.25\n");

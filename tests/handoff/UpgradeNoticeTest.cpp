@@ -139,6 +139,34 @@ TEST_F(UpgradeNotice, IsLaidOutAsDesignedAndThePurchaseButtonOpensTheUpgradesPag
     EXPECT_FALSE(notice.isVisible());
 }
 
+TEST_F(UpgradeNotice, EnterPressesTheFocusedButton)
+{
+    programState().strLocalVersion = "3.5";
+    descriptor("LastVersion=3.95\n");
+    frmUpgrade notice;
+    notice.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&notice));
+    auto* purchase = notice.findChild<QPushButton*>("Command1");
+    auto* next = notice.findChild<QPushButton*>("cmdNext");
+
+    // Tab to the purchase button: Enter (and the keypad's Enter) opens the upgrades page.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), purchase);
+    QTest::keyClick(purchase, Qt::Key_Return);
+    QTest::keyClick(purchase, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(opened.pages, (QList<QUrl>{QUrl(kDefaultUpgradesPage), QUrl(kDefaultUpgradesPage)}));
+    EXPECT_TRUE(notice.isVisible()) << "the notice stays open";
+
+    // On the picture, which takes no Enter itself, Enter presses Next.
+    QTest::keyClick(purchase, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), notice.findChild<QLabel*>("Picture1"));
+    EXPECT_TRUE(next->isDefault());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(notice.isVisible());
+    EXPECT_EQ(notice.result(), QDialog::Accepted);
+    EXPECT_EQ(opened.pages.size(), 2);
+}
+
 TEST_F(UpgradeNotice, OnlyWebAddressesFromTheDefaultsFileAreOpened)
 {
     struct Case {

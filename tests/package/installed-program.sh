@@ -10,9 +10,11 @@
 #  1. with a Windows folder whose win.ini names no Quorvane: the program says on
 #     standard error where it looked, shows its not-found box and ends with status 1;
 #  2. with Quorvane installed and the Windows folder in its default place: the
-#     launcher lays out the user's program folder and the character file, the
-#     first run copies the default settings and says so, page 1 is laid out with
-#     the assistant, and Cancel ends the program with status 0;
+#     launcher lays out the user's program folder and the character file, with
+#     a link to the administrator's defaults in ROOT/etc (replacing a copy that
+#     an earlier version left), the first run copies the default settings and
+#     says so, page 1 is laid out with the assistant, and Cancel ends the
+#     program with status 0;
 #  3. the scheduled check, as the desktop starts it at login and every hour:
 #     its autostart entry and user timer are installed, and without a display
 #     a first check that cannot connect says so, and a second is not due.
@@ -46,14 +48,17 @@ else
   root=$(readlink -f "$1")
 fi
 
-for file in usr/bin/patchwell usr/bin/patchwell-ini usr/lib/patchwell/patchwell usr/lib/patchwell/PatchwellDefaults.ini \
-  usr/share/patchwell/windows/msagent/chars/Merlin.acs usr/share/applications/patchwell.desktop \
-  usr/share/icons/hicolor/scalable/apps/patchwell.svg; do
+for file in usr/bin/patchwell usr/bin/patchwell-ini usr/bin/patchwell-publish usr/lib/patchwell/patchwell \
+  etc/patchwell/PatchwellDefaults.ini usr/share/patchwell/windows/msagent/chars/Merlin.acs \
+  usr/share/applications/patchwell.desktop usr/share/icons/hicolor/scalable/apps/patchwell.svg \
+  usr/share/man/man1/patchwell.1.gz usr/share/man/man1/patchwell-ini.1.gz usr/share/man/man1/patchwell-publish.1.gz \
+  usr/share/doc/patchwell/copyright usr/share/doc/patchwell/changelog.gz; do
   [ -s "$root/$file" ] || fail "$file is not installed"
 done
 grep -qx 'Exec=patchwell' "$root/usr/share/applications/patchwell.desktop" || fail "the desktop entry does not run patchwell"
 grep -qx 'Icon=patchwell' "$root/usr/share/applications/patchwell.desktop" || fail "the desktop entry names another icon"
-[ "$("$root/usr/bin/patchwell-ini" get "$root/usr/lib/patchwell/PatchwellDefaults.ini" Patchwell SEECONFIG)" = 1 ] ||
+defaults=$root/etc/patchwell/PatchwellDefaults.ini
+[ "$("$root/usr/bin/patchwell-ini" get "$defaults" Patchwell SEECONFIG)" = 1 ] ||
   fail "the installed default settings do not read as valid"
 
 export HOME=$work/home
@@ -88,12 +93,15 @@ box=$(wait_for_window "Patchwell  -  PROGRAM FOLDER NOT FOUND  ")
 press "$box" Return
 wait_for_end
 [ "$status" = 1 ] || fail "the program ended with status $status after its not-found box, not 1"
-grep -qxF "Patchwell: Quorvane's program folder is read from the key ProgramPath of section [Quorvane] in $work/no-quorvane/win.ini, and no ProgramPath was found there." \
+grep -qxF "Patchwell: Quorvane's program folder is read from the key ProgramPath of section [Quorvane] in $work/no-quorvane/win.ini, and that file does not exist." \
   "$work/stderr" || fail "standard error does not say where Quorvane was looked for"
 
 # 2. Quorvane installed; the Windows folder in its default place.
-mkdir -p "$user_data/windows"
+mkdir -p "$user_data/windows" "$user_data/program"
 printf '[Quorvane]\r\nProgramPath=%s\r\n' "$work/Quorvane" >"$user_data/windows/win.ini"
+# A copy of the defaults, as an earlier launcher left it, in place of the link that step 1 made.
+rm -f "$user_data/program/PatchwellDefaults.ini"
+printf '[Patchwell]\r\nSEECONFIG=1\r\nUpdatePublicKey=a stale copy\r\n' >"$user_data/program/PatchwellDefaults.ini"
 run_installed
 notice=$(wait_for_window "Patchwell")
 press "$notice" Return
@@ -112,8 +120,10 @@ wait_for_end
 cmp -s "$root/usr/lib/patchwell/patchwell" "$user_data/program/patchwell" || fail "the user's program folder holds no copy of the program"
 cmp -s "$root/usr/share/patchwell/windows/msagent/chars/Merlin.acs" "$user_data/windows/msagent/chars/Merlin.acs" ||
   fail "the character file was not put into the Windows folder"
-[ "$("$root/usr/bin/patchwell-ini" get "$user_data/program/Patchwell.ini" Patchwell SEECONFIG)" = 1 ] ||
-  fail "the first run did not copy the default settings to the user's Patchwell.ini"
+[ "$(readlink "$user_data/program/PatchwellDefaults.ini")" = "$(readlink -f "$defaults")" ] ||
+  fail "the user's program folder does not link to the administrator's defaults"
+cmp -s "$defaults" "$user_data/program/Patchwell.ini" ||
+  fail "the first run did not copy the administrator's default settings to the user's Patchwell.ini"
 # 3. The scheduled check, as the desktop starts it: at login and every hour.
 for file in etc/xdg/autostart/patchwell-scheduled.desktop usr/lib/systemd/user/patchwell-scheduled.service \
   usr/lib/systemd/user/patchwell-scheduled.timer; do

@@ -4,9 +4,11 @@
 #include "platform/MessageBox.h"
 #include "common/Wait.h"
 #include "platform/KeepClear.h"
+#include "platform/ThemeIcon.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -76,6 +78,8 @@ TEST(RealMessageBox, EachButtonReturnsItsChoiceAndEscapeCancels)
         for (qsizetype i = 0; i < set.buttons.size(); ++i) {
             const int result = showAndAnswer(set.style | vbInformation, [&](QMessageBox& box) {
                 EXPECT_EQ(box.buttons().size(), set.buttons.size());
+                for (const QAbstractButton* each : box.buttons())
+                    EXPECT_FALSE(each->icon().isNull()) << "every button has an icon: " << each->text().toStdString();
                 QAbstractButton* button = buttonNamed(box, set.buttons[i]);
                 ASSERT_NE(button, nullptr) << set.buttons[i].toStdString();
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -131,6 +135,35 @@ TEST(RealMessageBox, ShowsPlainTextInTheProgramsFontWithAnIconForTheScreen)
             "<b>not bold</b>");
     }
     setMessageBoxFont(QApplication::font());
+}
+
+TEST(ThemeIcons, ComeFromTheDesktopsThemeElseFromTheProgramsOwn)
+{
+    const QString desktopTheme = QIcon::themeName();
+    const QStringList names = {"dialog-error",  "dialog-warning", "dialog-information", "dialog-question", "dialog-ok",
+                               "dialog-cancel", "view-refresh",   "process-stop",       "go-next"};
+    // A theme that has them (Breeze, which scripts/setup installs), and one that has none.
+    QIcon::setThemeName("breeze");
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(ThemeIcon(name).name(), name) << "the theme's own";
+    }
+    QIcon::setThemeName("hicolor");
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QIcon icon = ThemeIcon(name);
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_TRUE(icon.name().isEmpty()) << "the program's own";
+        const QImage drawn = icon.pixmap(QSize(32, 32), 2.0).toImage();
+        EXPECT_EQ(drawn.size(), QSize(64, 64)) << "drawn for the screen's pixel ratio";
+        int drawnPixels = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                drawnPixels += drawn.pixelColor(x, y).alpha() > 128 ? 1 : 0;
+        EXPECT_GT(drawnPixels, 100) << "the picture is drawn";
+    }
+    EXPECT_TRUE(ThemeIcon("no-such-icon-anywhere").isNull());
+    QIcon::setThemeName(desktopTheme);
 }
 
 /// The box's frame and its buttons, in screen pixels.

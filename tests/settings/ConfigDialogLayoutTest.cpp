@@ -2,12 +2,12 @@
 // access keys and keyboard order.
 #include "ConfigDialogFixture.h"
 
+#include "platform/CaptionFrame.h"
 #include "settings/PlainToolTip.h"
 
 #include "common/Wait.h"
 
 #include <QClipboard>
-#include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QTextDocumentFragment>
@@ -89,11 +89,11 @@ TEST(ConfigDialogLayout, EveryControlIsWhereTheLayoutPutsIt)
         }
         EXPECT_EQ(widget->font().family(), "Liberation Sans");
         EXPECT_EQ(widget->font().pixelSize(), 11);
-        const bool isFrame = qobject_cast<QGroupBox*>(widget) != nullptr;
+        const bool isFrame = qobject_cast<CaptionFrame*>(widget) != nullptr;
         EXPECT_EQ(widget->font().bold(), isFrame) << "only the frame captions are bold";
         if (c.text == nullptr)
             continue;
-        if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
+        if (auto* frame = qobject_cast<CaptionFrame*>(widget)) {
             EXPECT_EQ(frame->title(), c.text);
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
             EXPECT_EQ(label->text(), c.text);
@@ -105,6 +105,30 @@ TEST(ConfigDialogLayout, EveryControlIsWhereTheLayoutPutsIt)
             EXPECT_EQ(button->text(), c.text);
         } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
             EXPECT_EQ(combo->currentText(), c.text);
+        }
+    }
+}
+
+TEST(ConfigDialogLayout, EachFramesCaptionIsOnItsBorderAndEveryControlLiesInside)
+{
+    frmFTPAdd dialog;
+    const QList<CaptionFrame*> frames = dialog.findChildren<CaptionFrame*>();
+    ASSERT_EQ(frames.size(), 4);
+    for (const CaptionFrame* frame : frames) {
+        SCOPED_TRACE(frame->objectName().toStdString());
+        // The caption sits on the top line, within a few pixels of the frame's top.
+        EXPECT_LE(frame->captionBox().top(), 0);
+        EXPECT_GE(frame->border().top(), frame->captionBox().top() + 3);
+        EXPECT_LE(frame->border().top(), frame->captionBox().center().y() + 1);
+        EXPECT_GE(frame->captionBox().width(), frame->fontMetrics().horizontalAdvance(frame->title()))
+            << "the whole caption shows";
+        const QList<QWidget*> controls = frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        EXPECT_FALSE(controls.isEmpty());
+        for (const QWidget* control : controls) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            EXPECT_TRUE(frame->inside().contains(control->geometry()))
+                << "inside the border " << control->geometry().top() << ".." << control->geometry().bottom();
+            EXPECT_FALSE(control->geometry().intersects(frame->captionBox())) << "clear of the caption";
         }
     }
 }
@@ -282,6 +306,33 @@ TEST_F(ConfigDialogKeyboard, ResizingLeavesEveryControlInPlace)
             EXPECT_EQ(widget->geometry(), before.value(widget->objectName())) << widget->objectName().toStdString();
         }
     }
+}
+
+TEST_F(ConfigDialogKeyboard, PathBoxesShowTheStartOfTheirPathAndTheWholePathAsTheirTooltip)
+{
+    const std::string inData = "Updates/a/rather/long/folder/name/for/the/updates/QuorvaneUpdate.run";
+    const QString path = data() + QString::fromStdString(inData);
+    folder.write(user(), settings({{"PATH1", "~~/" + inData}, {"EXECUTE", "1"}, {"EXECFILES", "~~/" + inData}}));
+    frmFTPAdd loaded;
+    loaded.Form_Load();
+    loaded.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&loaded));
+    for (QLineEdit* box : {loaded.txtDestination, loaded.txtExcecute}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_EQ(box->text(), path);
+        EXPECT_EQ(box->cursorPosition(), 0) << "scrolled to the start";
+        EXPECT_EQ(box->toolTip(), path + " ");
+    }
+
+    // Typing at the end of one box keeps that box where the typing is; the copy
+    // in the other box shows its start.
+    loaded.txtDestination->setFocus();
+    loaded.txtDestination->end(false);
+    QTest::keyClicks(loaded.txtDestination, "x");
+    EXPECT_EQ(loaded.txtDestination->cursorPosition(), path.size() + 1);
+    EXPECT_EQ(loaded.txtExcecute->text(), path + "x");
+    EXPECT_EQ(loaded.txtExcecute->cursorPosition(), 0);
+    EXPECT_EQ(loaded.txtExcecute->toolTip(), path + "x ");
 }
 
 TEST_F(ConfigDialogKeyboard, PathToolTipsShowTheirTextAsWritten)

@@ -459,8 +459,11 @@ TEST_F(ConfigDialogTest, TheAssistantSwitchIsWrittenBothWays)
 
 TEST_F(ConfigDialogTest, AReadOnlySettingsFileShowsOneMessagePerKeyAndTheDialogStillCloses)
 {
-    const std::string userText = complete("Quorvane", "1", "1");
+    // The defaults are in use and the user's file holds none of them: every key is a change.
+    const std::string userText = "[Patchwell]\n";
     folder.write(user(), userText);
+    folder.write(defaults(), complete("Quorvane", "1", "1"));
+    programState().strSettingsFile = "/PatchwellDefaults.ini";
     ASSERT_TRUE(QFile::setPermissions(folder.file(user()), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     frmFTPAdd dialog;
     dialog.Form_Load();
@@ -478,6 +481,18 @@ TEST_F(ConfigDialogTest, AReadOnlySettingsFileShowsOneMessagePerKeyAndTheDialogS
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(programState().strSettingsFile, "/Patchwell.ini");
+
+    // A read-only file that already holds every value has nothing to be written.
+    boxes.shown.clear();
+    QFile::setPermissions(folder.file(user()), QFile::ReadOwner | QFile::WriteOwner);
+    folder.write(user(), complete("Quorvane", "1", "1"));
+    ASSERT_TRUE(QFile::setPermissions(folder.file(user()), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    frmFTPAdd unchanged;
+    unchanged.Form_Load();
+    unchanged.show();
+    unchanged.cmdOK->click();
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.size();
+    EXPECT_EQ(unchanged.result(), QDialog::Accepted);
     QFile::setPermissions(folder.file(user()), QFile::ReadOwner | QFile::WriteOwner);
 }
 

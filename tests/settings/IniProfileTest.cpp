@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <random>
 #include <string>
@@ -34,6 +36,26 @@ TEST(IniProfile, CreatesTheFileThenEditsItInPlace)
     EXPECT_EQ(folder.read("Version.ini"), "[Version]\nMake Item=x\nVersion=3.25\n");
     EXPECT_EQ(read(file, "version", "VERSION"), "3.25");
     EXPECT_EQ(folder.entries(), QStringList{"Version.ini"});
+}
+
+TEST(IniProfile, AWriteOfTheValueAlreadyThereLeavesTheFileUntouched)
+{
+    TempFolder folder;
+    const QString file = folder.file("Version.ini");
+    ASSERT_TRUE(writeProfileString(pathOf(file), "Version", "Make Item", "Temp info"));
+    struct stat before {};
+    ASSERT_EQ(::stat(pathOf(file).c_str(), &before), 0);
+    ASSERT_TRUE(writeProfileString(pathOf(file), "Version", "Make Item", "Temp info"));
+    struct stat after {};
+    ASSERT_EQ(::stat(pathOf(file).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+    EXPECT_EQ(folder.read("Version.ini"), "[Version]\nMake Item=Temp info\n");
+
+    // A value that differs in letter case or spacing is a change.
+    ASSERT_TRUE(writeProfileString(pathOf(file), "Version", "Make Item", "Temp Info"));
+    ASSERT_EQ(::stat(pathOf(file).c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(folder.read("Version.ini"), "[Version]\nMake Item=Temp Info\n");
 }
 
 TEST(IniProfile, AMissingFileGivesTheDefaultSilently)

@@ -58,18 +58,40 @@ protected:
 TEST_F(ConfigButton, SwitchingTheAssistantOnReplaysThePageWithItAndRenamesTheWindow)
 {
     ASSERT_NO_FATAL_FAILURE(startOnPage1());
-    QSignalSpy appearances(form->runState().objMerlin, &AssistantCharacter::visibleChanged);
+    EXPECT_EQ(form->runState().objMerlin, nullptr) << "switched off, he is not loaded";
+    AssistantAppearances appearances;
     config([&](QDialog& dialog) {
         dialog.findChild<QCheckBox*>("chkShowWizard")->setChecked(true);
         dialog.findChild<QLineEdit*>("txtName")->setText("  Quorvane Gold ");
         clickOk(dialog);
     });
+    ASSERT_NE(form->runState().objMerlin, nullptr) << "loaded when switched on";
     ASSERT_TRUE(WaitUntil([&] { return button("cmdNext")->isEnabled() && !form->runState().objMerlin->Visible(); }));
-    EXPECT_GE(appearances.count(), 2) << "the assistant presented page 1";
+    EXPECT_GE(appearances.count, 1) << "the assistant presented page 1";
     EXPECT_EQ(form->runState().strShowWizard, "1");
     EXPECT_EQ(form->runState().intMaxPage, 1);
     EXPECT_EQ(form->windowTitle(), "Quorvane Gold Patchwell");
     EXPECT_EQ(label("lblCaption")->text(), "Welcome to the Patchwell of Quorvane Gold");
+    EXPECT_TRUE(button("cmdConfig")->isEnabled());
+    EXPECT_EQ(form->focusWidget(), button("cmdNext")) << "the replayed page gave the focus to Next";
+}
+
+TEST_F(ConfigButton, SwitchingOnAnAssistantWhoseCharacterIsMissingTellsWhyAndReplaysThePageWithoutHim)
+{
+    install.remove("Windows/msagent/chars/Merlin.acs");
+    ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    ASSERT_TRUE(install.boxes.empty()) << "switched off, he is not missed at the start";
+    config([&](QDialog& dialog) {
+        dialog.findChild<QCheckBox*>("chkShowWizard")->setChecked(true);
+        clickOk(dialog);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return button("cmdNext")->isEnabled(); }));
+    ASSERT_EQ(install.boxes.size(), 1u);
+    EXPECT_TRUE(install.boxes[0].prompt.startsWith("The assistant cannot be shown: "))
+        << install.boxes[0].prompt.toStdString();
+    EXPECT_EQ(form->runState().objMerlin, nullptr);
+    EXPECT_EQ(form->runState().strShowWizard, "1");
+    EXPECT_EQ(form->runState().intMaxPage, 1);
     EXPECT_TRUE(button("cmdConfig")->isEnabled());
 }
 
@@ -77,6 +99,7 @@ TEST_F(ConfigButton, SwitchingTheAssistantOffOnlyTakesTheSettingOver)
 {
     settings("1");
     ASSERT_NO_FATAL_FAILURE(startOnPage1());
+    ASSERT_NE(form->runState().objMerlin, nullptr);
     QSignalSpy appearances(form->runState().objMerlin, &AssistantCharacter::visibleChanged);
     const QString caption = label("lblCaption")->text();
     config([&](QDialog& dialog) {
@@ -87,7 +110,7 @@ TEST_F(ConfigButton, SwitchingTheAssistantOffOnlyTakesTheSettingOver)
     EXPECT_EQ(appearances.count(), 0);
     EXPECT_EQ(label("lblCaption")->text(), caption);
     EXPECT_TRUE(button("cmdNext")->isEnabled());
-    EXPECT_EQ(form->focusWidget(), button("cmdConfig")) << "the focus is back on Config";
+    EXPECT_EQ(form->focusWidget(), button("cmdNext")) << "the focus is on the next step, not back on Config";
 }
 
 TEST_F(ConfigButton, CancelChangesNothing)
@@ -102,6 +125,7 @@ TEST_F(ConfigButton, CancelChangesNothing)
     EXPECT_EQ(install.readText("Patchwell/Patchwell.ini"), before);
     EXPECT_EQ(form->runState().strShowWizard, "0");
     EXPECT_EQ(form->windowTitle(), "Quorvane Patchwell");
+    EXPECT_EQ(form->focusWidget(), button("cmdNext"));
 }
 
 } // namespace

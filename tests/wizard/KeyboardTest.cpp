@@ -50,6 +50,29 @@ TEST_F(Keyboard, EnterGoesThroughTheWizardWithNextAlwaysInFocus)
     ASSERT_TRUE(WaitUntil([&] { return install.ended(); }));
 }
 
+TEST_F(Keyboard, WhileTheAssistantGreetsAnEnterMeantForNextDoesNotReachCancel)
+{
+    settings("", "1");
+    AssistantControl::SetPace(0.4); // a greeting of several seconds, without a voice
+    ASSERT_TRUE(start());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QWidget* focusWhileGreeting = nullptr;
+    QObject::connect(form->runState().objMerlin, &AssistantCharacter::requestStarted, form.get(),
+                     [&](const QString& request) {
+                         if (request != "Speak" || focusWhileGreeting != nullptr)
+                             return;
+                         focusWhileGreeting = form->focusWidget();
+                         key(Qt::Key_Return);
+                         key(Qt::Key_Space);
+                     });
+    ASSERT_TRUE(pageShown(1));
+    ASSERT_NE(focusWhileGreeting, nullptr);
+    EXPECT_NE(focusWhileGreeting, button("cmdCancel"));
+    EXPECT_EQ(form->runState().intClosing, 0) << "Cancel was not pressed";
+    EXPECT_EQ(form->focusWidget(), button("cmdNext"));
+}
+
 TEST_F(Keyboard, EnterPressesTheFocusedButtonAndTheAccessKeysWork)
 {
     serve("Version.ini", "[Version]\nVersion=3.25\n");

@@ -7,7 +7,9 @@
 
 #include "OnlineWizardTest.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -151,11 +153,12 @@ TEST_F(Pages, OtherPageNumbersGetOnlyTheCommonTail)
 TEST_F(Pages, WithTheAssistantOffNothingIsShownOrSaid)
 {
     install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=0\n");
+    AssistantAppearances appearances;
     ASSERT_TRUE(start());
-    QSignalSpy visibility(form->runState().objMerlin, &AssistantCharacter::visibleChanged);
     ASSERT_TRUE(WaitUntil([&] { return form->runState().intMaxPage == std::int16_t(1); }, 10000));
     ASSERT_NO_FATAL_FAILURE(next());
-    EXPECT_EQ(visibility.count(), 0);
+    EXPECT_EQ(appearances.count, 0);
+    EXPECT_EQ(form->runState().objMerlin, nullptr) << "nor is he loaded";
 }
 
 TEST_F(Pages, TheAssistantPresentsNewPagesOnly)
@@ -247,6 +250,42 @@ TEST_F(Pages, TheAssistantPresentsAWaitingUpdateBesideInstallThenOffersNext)
     EXPECT_TRUE(button("cmdInstall")->isEnabled());
     EXPECT_TRUE(button("cmdNext")->isEnabled());
     EXPECT_FALSE(merlin->Visible());
+}
+
+TEST_F(Pages, AClickOnTheAssistantsBalloonEndsTheGreetingAndThePageGoesOn)
+{
+    install.writeText("Patchwell/Patchwell.ini", "[Patchwell]\nAppName=Quorvane\nSEECONFIG=1\nShowWizard=1\n");
+    AssistantControl::SetPace(0.4); // the greeting takes several seconds at this pace, without a voice
+    ASSERT_TRUE(start());
+    AssistantCharacter* merlin = form->runState().objMerlin;
+    // The page waits for him inside its own event loop: the click comes from
+    // there, a moment after his first words begin.
+    QStringList requests;
+    bool nextEnabledBeforeTheClick = true;
+    QElapsedTimer clock;
+    QObject::connect(merlin, &AssistantCharacter::requestStarted, form.get(), [&](const QString& request) {
+        requests << request;
+        if (request != "Speak" || requests.count("Speak") > 1)
+            return;
+        QTimer::singleShot(200, form.get(), [&] {
+            nextEnabledBeforeTheClick = button("cmdNext")->isEnabled();
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->objectName() == "assistantBalloon" && window->isVisible()) {
+                    clock.start();
+                    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
+                }
+            }
+        });
+    });
+    ASSERT_TRUE(WaitUntil([&] { return form->runState().intMaxPage == std::int16_t(1); }, 20000));
+    ASSERT_TRUE(clock.isValid()) << "the balloon was clicked";
+    EXPECT_LT(clock.elapsed(), 2500) << "the page went on at once, not after the greeting's other speeches";
+    EXPECT_FALSE(nextEnabledBeforeTheClick);
+    EXPECT_EQ(requests.count("Speak"), 1) << requests.join(", ").toStdString();
+    EXPECT_FALSE(merlin->Visible());
+    EXPECT_TRUE(button("cmdNext")->isEnabled());
+    EXPECT_TRUE(button("cmdConfig")->isEnabled());
+    EXPECT_EQ(form->focusWidget(), button("cmdNext"));
 }
 
 TEST_F(Pages, TheCloseBoxWhileTheAssistantPresentsAWaitingUpdateStopsThePage)

@@ -6,6 +6,8 @@
 #include "common/SampleInstallation.h"
 #include "common/Wait.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -13,6 +15,23 @@
 #include <QTimer>
 
 #include <memory>
+
+/// Counts the times the assistant's character window is shown, whether he was
+/// loaded at the start or later.
+class AssistantAppearances : public QObject {
+public:
+    AssistantAppearances() { QCoreApplication::instance()->installEventFilter(this); }
+    ~AssistantAppearances() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == "assistantCharacter")
+            ++count;
+        return false;
+    }
+};
 
 /// A wizard on a sample installation, started as the program starts it, with the
 /// assistant at its fastest pace.

@@ -71,7 +71,7 @@ public:
         const QRect window(screen.center() - QPoint(outer.width() / 2, outer.height() / 2), outer);
         backdrop_.setStandIn(window, "Quorvane Patchwell (a stand-in for the wizard's window)");
         backdrop_.show();
-        tour_.wait(200);
+        tour_.settle(backdrop_);
 
         const double leftTwips = window.left() * 15.0;
         const double topTwips = window.top() * 15.0;

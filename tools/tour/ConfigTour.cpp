@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -70,7 +71,7 @@ public:
 
         Backdrop backdrop;
         backdrop.show();
-        tour_.wait(200);
+        tour_.settle(backdrop);
 
         QTimer::singleShot(0, [this] { drive(); });
         const bool confirmed = frmFTPAdd::ShowModal(nullptr);
@@ -93,8 +94,7 @@ private:
     /// Saves the dialog and its window frame, with a margin of desktop.
     void closeUp(const QString& name)
     {
-        tour_.wait(300);
-        QGuiApplication::sync();
+        tour_.settle(*dialog_);
         QScreen* screen = QGuiApplication::primaryScreen();
         const QRect area = dialog_->frameGeometry().adjusted(-16, -16, 16, 16);
         tour_.save(name, screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage());
@@ -112,9 +112,8 @@ private:
         if (dialog_ == nullptr)
             return;
         driven_ = true;
-        if (!tour_.waitUntil([this] { return dialog_->isVisible() && dialog_->windowHandle()->isExposed(); }, 5000))
+        if (!tour_.settle(*dialog_))
             tour_.fail("the configuration dialog is not shown");
-        tour_.wait(500);
 
         // Centred when placed, before the window manager has added its title bar.
         const QRect screen = dialog_->screen()->availableGeometry();
@@ -139,6 +138,8 @@ private:
         dialog_->txtDestination->setFocus();
         dialog_->txtDestination->setText("/opt/elsewhere/QuorvaneUpdate.run");
         expect(!dialog_->cmdOK->isEnabled(), "OK stayed enabled for a destination outside the data folder");
+        expect(dialog_->lblOkNote->isVisible() && dialog_->lblOkNote->sizeHint().width() <= dialog_->lblOkNote->width(),
+               "the line that says why OK is disabled is not shown whole");
         closeUp("config-ok-disabled");
 
         // Enlarged: every control stays where it was.

@@ -1,5 +1,7 @@
 #include "Tour.h"
 
+#include "platform/WindowFrame.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -7,6 +9,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -33,6 +37,17 @@ bool Tour::waitUntil(const std::function<bool()>& done, int timeoutMs)
         wait(5);
     }
     return true;
+}
+
+bool Tour::settle(QWidget& window)
+{
+    const bool shown = waitUntil(
+        [&] { return window.isVisible() && window.windowHandle() != nullptr && window.windowHandle()->isExposed(); },
+        10000);
+    patchwell::WaitForWindowFrame(window);
+    window.repaint(); // paints now, and hands the picture to the window system
+    QGuiApplication::sync();
+    return shown;
 }
 
 bool Tour::shot(const QString& name)

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QImage;
+class QWidget;
 
 /// The screenshot tour: a program that shows Patchwell's windows under a
 /// virtual screen and saves a picture of each moment worth judging. Each
@@ -15,8 +16,12 @@ class Tour {
 public:
     explicit Tour(const QString& outputFolder);
 
-    /// Lets events run for `ms` milliseconds.
+    /// Lets events run for `ms` milliseconds: for a moment into an animation.
     void wait(int ms);
+    /// Lets events run until `window` is on the screen, framed by the window
+    /// manager where one runs, and drawn as it is now; false when it did not
+    /// come on the screen within 10 seconds.
+    bool settle(QWidget& window);
     /// Lets events run until `done` holds or `timeoutMs` pass; returns whether it held.
     bool waitUntil(const std::function<bool()>& done, int timeoutMs);
     /// Saves the whole screen as `name`.png in the output folder.

@@ -56,19 +56,20 @@ void runTransferTour(Tour& tour)
     frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
     form.move(frame.topLeft());
     form.transferFrame().show();
-    tour.wait(300);
+    if (!tour.settle(form))
+        tour.fail(QStringLiteral("the main window did not come on the screen"));
 
     showProgress(form, 5 * 1024 * 1024, 2 * 1024 * 1024, 4);
-    tour.wait(100);
+    tour.settle(form);
     tour.shot(QStringLiteral("transfer-part-way"));
     showProgress(form, 5 * 1024 * 1024, 5 * 1024 * 1024, 8);
-    tour.wait(100);
+    tour.settle(form);
     tour.shot(QStringLiteral("transfer-complete"));
     showProgress(form, 0, 0, 1);
-    tour.wait(100);
+    tour.settle(form);
     tour.shot(QStringLiteral("transfer-empty-file"));
     form.transferProgress().ResetProgress();
-    tour.wait(100);
+    tour.settle(form);
     tour.shot(QStringLiteral("transfer-reset"));
     if (!form.transferFrame().isVisible())
         tour.fail(QStringLiteral("the transfer frame is not shown"));

@@ -9,6 +9,8 @@
 #include "Tour.h"
 #include "TransferTour.h"
 
+#include "platform/FormStyle.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -16,6 +18,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setStyle(new patchwell::FormStyle); // as the program has it
     QStringList args = app.arguments().mid(1);
     QString out = "build/tour";
     if (const qsizetype at = args.indexOf("--out"); at >= 0 && at + 1 < args.size()) {
