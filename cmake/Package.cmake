@@ -67,6 +67,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries the programs link, Qt's X11 platform plugin among them (Debian
 # 12's libqt6gui6 holds it), come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The wizard loads libcurl when it first connects, so no link names it there.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.88)")
 # The assistant's voice and the interface font; the program runs without them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-speech-flite-plugin, fonts-liberation2")
 # The files in /etc are the administrator's: an upgrade keeps their changes.

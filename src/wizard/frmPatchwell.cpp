@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -67,17 +68,27 @@ QTimer* WindowTimer(QObject* parent, const char* name, int intervalMs)
 // The pictures are drawn from their SVG art when the program is built
 // (src/wizard/CMakeLists.txt), so that the start draws none of them.
 
+/// One of the window's built-in pictures, read as the PNG it is: naming the
+/// format spares the start the loading of every image plugin to ask which one
+/// recognises the file.
+QPixmap BuiltInPicture(const QString& name)
+{
+    QImageReader reader(QStringLiteral(":/patchwell/images/") + name, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 /// The logo, at its stored size of 318 x 235; the label stretches it.
 QPixmap LogoPicture()
 {
-    return QPixmap(QStringLiteral(":/patchwell/images/logo.png"));
+    return BuiltInPicture(QStringLiteral("logo.png"));
 }
 
 QIcon WindowIcon()
 {
     QIcon icon;
-    icon.addFile(QStringLiteral(":/patchwell/images/patchwell-icon-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/patchwell/images/patchwell-icon-32.png"), QSize(32, 32));
+    icon.addPixmap(BuiltInPicture(QStringLiteral("patchwell-icon-16.png")));
+    icon.addPixmap(BuiltInPicture(QStringLiteral("patchwell-icon-32.png")));
     return icon;
 }
 
@@ -153,8 +164,9 @@ void frmPatchwell::BuildControls()
         PageControls{this, lblCaption, lblInfo, lblInfoNew, lblInfo2, lblEnd, cmdNext, cmdBack, cmdCancel, cmdConfig,
                      cmdInstall},
         state_,
-        OnlineProcedures{[this] { return patchwell::FTPConnect(*session_, *lblEnd, SettingsFileInUse(), ReadVendorTrust()); },
-                         [this](const QString& vName) { return SendFiles(vName); }});
+        OnlineProcedures{
+            [this] { return patchwell::FTPConnect(*session_, *lblEnd, SettingsFileInUse(), ReadVendorTrust()); },
+            [this](const QString& vName) { return SendFiles(vName); }});
     handoff_ = std::make_unique<InstallHandoff>(HandoffWindow{
         this, cmdInstall, cmdCancel, tmrUnload, &state_.intClosing, &state_.strShowWizard, &state_.objMerlin});
 
@@ -211,8 +223,9 @@ bool frmPatchwell::SendFiles(const QString& vName)
     // Read once per run, from the installation's defaults only.
     context.updatePublicKey = ReadVendorTrust().updatePublicKey;
 
-    UpdateRunPresenter presenter(UpdateRunWindow{this, lblInfo, lblEnd, cmdNext, cmdBack, cmdCancel, frmTransfert, progress},
-                                 state_, programState());
+    UpdateRunPresenter presenter(
+        UpdateRunWindow{this, lblInfo, lblEnd, cmdNext, cmdBack, cmdCancel, frmTransfert, progress}, state_,
+        programState());
     UpdateRun run(context, presenter);
     return presenter.ShowEnd(run.SendFiles(vName, session_->hConnect.get()));
 }

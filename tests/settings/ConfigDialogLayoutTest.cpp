@@ -125,6 +125,10 @@ TEST(ConfigDialogLayout, EachFramesCaptionIsOnItsBorderAndEveryControlLiesInside
         const QList<QWidget*> controls = frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         EXPECT_FALSE(controls.isEmpty());
         for (const QWidget* control : controls) {
+            // The line that says why OK is disabled is set into the top line
+            // like a second caption (its own test checks where it stands).
+            if (control->objectName() == QStringLiteral("lblOkNote"))
+                continue;
             SCOPED_TRACE(control->objectName().toStdString());
             EXPECT_TRUE(frame->inside().contains(control->geometry()))
                 << "inside the border " << control->geometry().top() << ".." << control->geometry().bottom();
