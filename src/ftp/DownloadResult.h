@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ftp/FtpOptions.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -28,10 +30,18 @@ enum class DownloadOutcome {
 struct DownloadResult {
     DownloadOutcome outcome = DownloadOutcome::Complete;
     QString reason;
-    /// Bytes that arrived from the server.
+    /// Bytes that arrived from the server: from `startOffset` on.
     std::int64_t bytesReceived = 0;
     /// The file's size as the server gave it, when it gave one.
     std::optional<std::int64_t> expectedSize;
+    /// The file's modification time as the server gave it (seconds since 1970,
+    /// UTC), when it gave one.
+    std::optional<std::int64_t> remoteModified;
+    /// Where the bytes delivered start in the file: the resume offset when the
+    /// server resumed the file, else 0.
+    std::int64_t startOffset = 0;
+    /// What became of a resume offset.
+    FtpResumeOutcome resume = FtpResumeOutcome::NotAsked;
 
     explicit operator bool() const { return outcome == DownloadOutcome::Complete; }
 };

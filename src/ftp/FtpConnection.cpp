@@ -14,13 +14,25 @@ FtpConnection::~FtpConnection()
     core_->close();
 }
 
-Result<FtpFindData> FtpConnection::FindFirstFile(const QString& strName)
+Result<FtpFindData> FtpConnection::FindFirstFile(const QString& strName, const FtpWaitHook& hook)
 {
-    if (!core_->usable())
+    // Held here, not through `this`: the hook may close the connection.
+    const std::shared_ptr<FtpCore> core = core_;
+    if (!core->usable())
         return Result<FtpFindData>::Failed(ConnectionClosed());
-    if (core_->active() != nullptr)
+    if (core->active() != nullptr)
         return Result<FtpFindData>::Failed(QStringLiteral("the connection to the server is busy with another file"));
-    const FtpSizeAnswer answer = LookUpSize(*core_, strName);
+    bool stopped = false;
+    FtpWaitHook watched;
+    if (hook) {
+        watched = [&] {
+            stopped = !hook();
+            return !stopped;
+        };
+    }
+    const FtpSizeAnswer answer = LookUpSize(*core, strName, watched);
+    if (stopped)
+        return Result<FtpFindData>::Failed(QStringLiteral("the lookup was stopped"));
     FtpFindData found;
     switch (answer.kind) {
     case FtpSizeAnswer::Kind::Missing:
@@ -36,7 +48,7 @@ Result<FtpFindData> FtpConnection::FindFirstFile(const QString& strName)
     return Result<FtpFindData>::Done(found);
 }
 
-std::unique_ptr<FtpFile> FtpConnection::OpenFile(const QString& strName, FtpTransferType type)
+std::unique_ptr<FtpFile> FtpConnection::OpenFile(const QString& strName, FtpTransferType type, const FtpResume& from)
 {
     if (!core_->usable() || core_->active() != nullptr)
         return nullptr;
@@ -44,6 +56,7 @@ std::unique_ptr<FtpFile> FtpConnection::OpenFile(const QString& strName, FtpTran
     transfer->core = core_;
     transfer->name = strName;
     transfer->type = type;
+    transfer->resume = from;
     core_->setActive(transfer.get());
     if (strName.isEmpty())
         transfer->finish(CURLE_REMOTE_FILE_NOT_FOUND, QStringLiteral("the server refused the file: it has no name"));

@@ -27,13 +27,17 @@ public:
     /// Looks `strName` up on the server (`FtpFindFirstFileA`). Gives what it
     /// learns; fails, with the reason, when the server says the file is not
     /// there (or is a folder), or cannot be asked. Blocks until the server has
-    /// answered.
-    Result<FtpFindData> FindFirstFile(const QString& strName);
+    /// answered, calling `hook` while it waits; when the hook returns false the
+    /// lookup stops and fails ("the lookup was stopped"). The hook may close
+    /// this connection.
+    Result<FtpFindData> FindFirstFile(const QString& strName, const FtpWaitHook& hook = {});
 
-    /// Starts reading `strName` (`FtpOpenFileA` with `GENERIC_READ`). Returns
-    /// nullptr only when the connection cannot start a transfer (closed, or a
-    /// file already open); a file that the server refuses shows as a failing read.
-    std::unique_ptr<FtpFile> OpenFile(const QString& strName, FtpTransferType type);
+    /// Starts reading `strName` (`FtpOpenFileA` with `GENERIC_READ`), from its
+    /// first byte, or from `from.offset` when the file is still the one the
+    /// earlier bytes came from (see FtpResume and FtpFile). Returns nullptr only
+    /// when the connection cannot start a transfer (closed, or a file already
+    /// open); a file that the server refuses shows as a failing read.
+    std::unique_ptr<FtpFile> OpenFile(const QString& strName, FtpTransferType type, const FtpResume& from = {});
 
 private:
     friend class InternetSession;

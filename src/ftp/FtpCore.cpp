@@ -24,9 +24,10 @@ long asMilliseconds(std::chrono::milliseconds span)
 
 } // namespace
 
-FtpCore::FtpCore(std::shared_ptr<FtpSessionState> session, std::string baseUrl)
+FtpCore::FtpCore(std::shared_ptr<FtpSessionState> session, std::string baseUrl, FtpRoute route)
     : session_(std::move(session))
     , baseUrl_(std::move(baseUrl))
+    , route_(std::move(route))
 {
     multi_ = curl_multi_init();
     easy_ = curl_easy_init();
@@ -50,27 +51,12 @@ bool FtpCore::configure(const std::string& user, const std::string& password)
     set(CURLOPT_ERRORBUFFER, errorBuffer_);
     set(CURLOPT_PROTOCOLS_STR, "ftp");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
-    set(CURLOPT_PROXY, ""); // direct: no proxy, whatever the environment says
     set(CURLOPT_NOSIGNAL, 1L);
-    const FtpSecurity& security = session_->security;
-    if (security.tls) {
-        // Explicit TLS on the control and data connections, or no session at
-        // all. Data connections stay passive (libcurl hangs on active ones over
-        // TLS); the server's address in its passive reply is ignored.
-        set(CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        set(CURLOPT_SSL_VERIFYPEER, 1L);
-        set(CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!security.caFile.empty()) {
-            set(CURLOPT_CAINFO, security.caFile.c_str());
-            set(CURLOPT_CAPATH, static_cast<const char*>(nullptr)); // that file alone
-        }
-    } else {
-        set(CURLOPT_FTPPORT, "-"); // active data connections
-    }
+    ok = ok && configureSecurity() && configureRoute();
     set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD)); // never change the remote folder
     set(CURLOPT_CONNECTTIMEOUT_MS, asMilliseconds(limits.connect));
     set(CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limits.response.count()));
-    set(CURLOPT_ACCEPTTIMEOUT_MS, asMilliseconds(limits.response));
+    set(CURLOPT_ACCEPTTIMEOUT_MS, asMilliseconds(limits.accept));
     set(CURLOPT_BUFFERSIZE, static_cast<long>(kFtpReceiveBufferSize));
     set(CURLOPT_TCP_KEEPALIVE, 1L);
     // A download reads its data connection to the end: the size that the
@@ -82,6 +68,42 @@ bool FtpCore::configure(const std::string& user, const std::string& password)
         set(CURLOPT_USERNAME, user.c_str());
         set(CURLOPT_PASSWORD, password.c_str());
     }
+    return ok;
+}
+
+bool FtpCore::configureSecurity()
+{
+    const FtpSecurity& security = session_->security;
+    if (!security.tls)
+        return true;
+    // Explicit TLS on the control and data connections, or no session at all.
+    // Data connections are passive (libcurl hangs on active ones over TLS); the
+    // server's address in its passive reply is ignored.
+    bool ok = true;
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy_, option, value) == CURLE_OK; };
+    set(CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!security.caFile.empty()) {
+        set(CURLOPT_CAINFO, security.caFile.c_str());
+        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr)); // that file alone
+    }
+    return ok;
+}
+
+bool FtpCore::configureRoute()
+{
+    bool ok = true;
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy_, option, value) == CURLE_OK; };
+    // The proxy was chosen for this server already, the environment's
+    // exemptions included: libcurl takes the choice as it is ("" is a direct
+    // connection) and reads no variable itself.
+    set(CURLOPT_PROXY, route_.proxy.c_str());
+    set(CURLOPT_NOPROXY, "");
+    set(CURLOPT_HTTPPROXYTUNNEL, 1L); // FTP itself through an HTTP proxy, never FTP over HTTP
+    if (!route_.passive)
+        set(CURLOPT_FTPPORT, "-"); // active data connections, from the control connection's own address
+    // Otherwise passive: EPSV, then PASV.
     return ok;
 }
 
@@ -97,6 +119,7 @@ bool FtpCore::begin(const std::string& path)
     set(CURLOPT_NOBODY, 0L);
     set(CURLOPT_TRANSFERTEXT, 0L);
     set(CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
+    set(CURLOPT_PREQUOTE, static_cast<curl_slist*>(nullptr));
     set(CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
     set(CURLOPT_TIMEOUT_MS, 0L);
     set(CURLOPT_WRITEFUNCTION, discardData);
@@ -189,6 +212,37 @@ QString FtpCore::connectFailureText(CURLcode code) const
     // Only a connect's message is taken: later in a transfer libcurl may leave
     // a passing remark there that has nothing to do with the failure.
     return errorBuffer_[0] != '\0' ? latin1::toText(errorBuffer_) : failureText(code);
+}
+
+QString FtpCore::activeConnectionFailure(CURLcode code) const
+{
+    if (route_.passive)
+        return {};
+    // Short enough for the page's few lines, the way out included.
+    const QString advice = QStringLiteral("a firewall may block it; FtpPassive=1 in the vendor's defaults avoids that");
+    switch (code) {
+    case CURLE_FTP_ACCEPT_TIMEOUT: {
+        // libcurl's words add nothing here ("Accepting server connect has timed out").
+        const double seconds = std::chrono::duration<double>(session_->timeouts.accept).count();
+        return QStringLiteral("no data connection came from the server within %1 second%2: %3")
+            .arg(seconds)
+            .arg(seconds == 1.0 ? QString() : QStringLiteral("s"), advice);
+    }
+    case CURLE_FTP_ACCEPT_FAILED: {
+        // Any refusal that comes before the data connection ends the wait; only
+        // 425 says the server could not open it (426 is a transfer cut short).
+        long reply = 0;
+        if (easy_ == nullptr || curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &reply) != CURLE_OK || reply != 425)
+            return {};
+        return QStringLiteral("the server could not open its data connection (%1): %2").arg(failureText(code), advice);
+    }
+    case CURLE_FTP_PORT_FAILED:
+        return QStringLiteral("the server does not take active data connections (%1); FtpPassive=1 in the vendor's "
+                              "defaults avoids them")
+            .arg(failureText(code));
+    default:
+        return {};
+    }
 }
 
 void FtpCore::close()

@@ -19,7 +19,15 @@ namespace patchwell {
 struct FtpSessionState {
     FtpTimeouts timeouts;
     FtpSecurity security;
+    FtpNetwork network;
     bool open = true;
+};
+
+/// How one connection reaches its server: through which proxy (none when
+/// empty), and whether its data connections are passive.
+struct FtpRoute {
+    std::string proxy;
+    bool passive = false;
 };
 
 /// How long one wait on the network lasts before the wait hook and the stall
@@ -34,7 +42,7 @@ struct FtpTransfer;
 /// that either can be closed first; once closed, every request fails.
 class FtpCore {
 public:
-    FtpCore(std::shared_ptr<FtpSessionState> session, std::string baseUrl);
+    FtpCore(std::shared_ptr<FtpSessionState> session, std::string baseUrl, FtpRoute route);
     ~FtpCore();
 
     FtpCore(const FtpCore&) = delete;
@@ -46,13 +54,15 @@ public:
     CURL* easy() const { return easy_; }
     CURLM* multi() const { return multi_; }
     const FtpTimeouts& timeouts() const { return session_->timeouts; }
+    const FtpRoute& route() const { return route_; }
 
     /// Sets the login and the options that every request shares.
     bool configure(const std::string& user, const std::string& password);
 
     /// Prepares the next request for `path` on the server ("" for the login
     /// folder), every per-request option back at its default: a transfer of the
-    /// exact bytes, no extra commands, data thrown away, replies recorded.
+    /// exact bytes, no extra commands before it or before its transfer, data
+    /// thrown away, replies recorded.
     bool begin(const std::string& path);
 
     /// Runs the prepared request to its end, waiting on the network at most
@@ -78,6 +88,9 @@ public:
     QString failureText(CURLcode code) const;
     /// The same, in libcurl's more detailed words where a connect left them.
     QString connectFailureText(CURLcode code) const;
+    /// Why an active data connection could not be had, with the way out, when
+    /// `code` says that was the failure; empty otherwise.
+    QString activeConnectionFailure(CURLcode code) const;
 
     FtpTransfer* active() const { return active_; }
     void setActive(FtpTransfer* transfer) { active_ = transfer; }
@@ -88,9 +101,13 @@ public:
 
 private:
     static size_t onReply(char* data, size_t size, size_t count, void* user);
+    /// The options of encryption, and of the way to the server.
+    bool configureSecurity();
+    bool configureRoute();
 
     std::shared_ptr<FtpSessionState> session_;
     std::string baseUrl_;
+    FtpRoute route_;
     CURLM* multi_ = nullptr;
     CURL* easy_ = nullptr;
     bool attached_ = false;

@@ -45,25 +45,26 @@ private:
     QElapsedTimer sinceRun_;
 };
 
-DownloadResult resultOf(DownloadOutcome outcome, const QString& reason, std::int64_t received,
-                     std::optional<std::int64_t> size)
+DownloadResult resultOf(DownloadOutcome outcome, const QString& reason, std::int64_t received)
 {
     DownloadResult result;
     result.outcome = outcome;
     result.reason = reason;
     result.bytesReceived = received;
-    result.expectedSize = size;
     return result;
 }
 
 } // namespace
 
 DownloadResult DownloadFile(FtpConnection* hConnect, const QString& strFile, std::int32_t lngFileSize,
-                            std::int16_t vMode, DownloadSink& sink, DownloadObserver& observer)
+                            std::int16_t vMode, DownloadSink& sink, DownloadObserver& observer, const FtpResume& from)
 {
     observer.DownloadStarting();
     const FtpTransferType type = vMode == 0 ? FtpTransferType::Ascii : FtpTransferType::Binary;
-    std::unique_ptr<FtpFile> remote = hConnect != nullptr ? hConnect->OpenFile(TrimBlanks(strFile), type) : nullptr;
+    std::unique_ptr<FtpFile> remote =
+        hConnect != nullptr ? hConnect->OpenFile(TrimBlanks(strFile), type, from) : nullptr;
+    // The bytes kept before count as done from the first block on.
+    const std::int64_t kept = from.offset > 0 ? from.offset : 0;
 
     EventPacer events(observer);
     QString sinkFailure;
@@ -74,8 +75,8 @@ DownloadResult DownloadFile(FtpConnection* hConnect, const QString& strFile, std
             if (sinkFailure.isEmpty()) {
                 const Result<void> written = sink.Write(std::string_view(data, size));
                 if (!written)
-                    sinkFailure = written.reason().isEmpty() ? QStringLiteral("the bytes could not be kept")
-                                                             : written.reason();
+                    sinkFailure =
+                        written.reason().isEmpty() ? QStringLiteral("the bytes could not be kept") : written.reason();
             }
             return sinkFailure.isEmpty();
         });
@@ -98,9 +99,9 @@ DownloadResult DownloadFile(FtpConnection* hConnect, const QString& strFile, std
             break;
         }
         const Result<std::uint32_t> read =
-            remote ? remote->Take(kTransferBlockSize)
-                   : Result<std::uint32_t>::Failed(
-                       QStringLiteral("the connection to the server cannot start a transfer"));
+            remote
+                ? remote->Take(kTransferBlockSize)
+                : Result<std::uint32_t>::Failed(QStringLiteral("the connection to the server cannot start a transfer"));
         if (!read && observer.CancelRequested()) { // the cancel ended a wait for the network
             cancelled = true;
             break;
@@ -110,20 +111,26 @@ DownloadResult DownloadFile(FtpConnection* hConnect, const QString& strFile, std
         if (!read)
             readFailure = read.reason();
         received += count;
-        observer.BlockReceived(lngFileSize, asCount(received), strFile);
+        observer.BlockReceived(lngFileSize, asCount(kept + received), strFile);
     }
 
-    const std::optional<std::int64_t> size = remote ? remote->Size() : std::nullopt;
-    remote.reset();
     DownloadResult result;
     if (cancelled)
-        result = resultOf(DownloadOutcome::Cancelled, {}, received, size);
+        result = resultOf(DownloadOutcome::Cancelled, {}, received);
     else if (!sinkFailure.isEmpty())
-        result = resultOf(DownloadOutcome::LocalFailed, sinkFailure, received, size);
+        result = resultOf(DownloadOutcome::LocalFailed, sinkFailure, received);
     else if (!readFailure.isEmpty())
-        result = resultOf(DownloadOutcome::RemoteFailed, readFailure, received, size);
+        result = resultOf(DownloadOutcome::RemoteFailed, readFailure, received);
     else
-        result = resultOf(DownloadOutcome::Complete, {}, received, size);
+        result = resultOf(DownloadOutcome::Complete, {}, received);
+    if (remote) {
+        result.expectedSize = remote->Size();
+        result.remoteModified = remote->Modified();
+        result.resume = remote->ResumeOutcome();
+    }
+    if (result.resume == FtpResumeOutcome::Resumed)
+        result.startOffset = kept;
+    remote.reset();
     observer.DownloadEnded(result.outcome);
     return result;
 }

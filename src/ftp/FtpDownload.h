@@ -49,7 +49,8 @@ public:
     /// the network keeps one waiting.
     virtual bool CancelRequested() const { return false; }
     /// After every block, and once more after the last one with the same total:
-    /// `done` bytes of the file so far; `size` and `name` as the download was given them.
+    /// `done` bytes of the file so far (a resumed download's count the kept
+    /// bytes too); `size` and `name` as the download was given them.
     virtual void BlockReceived(std::int32_t size, std::int32_t done, const QString& name)
     {
         (void)size;
@@ -71,8 +72,29 @@ public:
 /// It ends as soon as the observer asks to stop. The result says how the
 /// download ended and why; it is true only when the whole file arrived and the
 /// sink kept every byte. What the sink holds after a failure or a cancel is for
-/// the caller to give up.
+/// the caller to give up, or to keep for a resume. The result gives the file's
+/// size and, where the server gives one, its modification time, which a resume
+/// needs.
+///
+/// A resume: `from.offset` above 0 continues an exact-bytes download of the
+/// same file that ended early (a drop, a stall, a cancel, the program killed),
+/// whose first `from.offset` bytes the caller kept with the size and time that
+/// the result gave then (`expectedSize`, `remoteModified`); `from.keptTail`
+/// holds the last few KiB of them. The sink then receives only the bytes from
+/// the offset on, to append to the kept ones; the observer's counts start at
+/// the offset, so the progress display starts at the amount kept. The result's
+/// `resume` says what became of it:
+///  - Resumed: the server sent the rest; complete means the whole file is now
+///    in the caller's hands, to be checked exactly as a fresh download is;
+///  - FileChanged, Refused: nothing was fetched (the file changed on the
+///    server, or the server cannot resume): start again from byte 0 with an
+///    empty sink;
+///  - NotHonoured: the server did not start where asked; the sink may have
+///    received bytes that do not belong after the kept ones, so give up all of
+///    them and start again from byte 0.
+/// A text transfer cannot be resumed.
 DownloadResult DownloadFile(FtpConnection* hConnect, const QString& strFile, std::int32_t lngFileSize,
-                            std::int16_t vMode, DownloadSink& sink, DownloadObserver& observer);
+                            std::int16_t vMode, DownloadSink& sink, DownloadObserver& observer,
+                            const FtpResume& from = {});
 
 } // namespace patchwell

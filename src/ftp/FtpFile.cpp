@@ -29,6 +29,16 @@ std::optional<std::int64_t> FtpFile::Size() const
     return transfer_->size;
 }
 
+std::optional<std::int64_t> FtpFile::Modified() const
+{
+    return transfer_->modified;
+}
+
+FtpResumeOutcome FtpFile::ResumeOutcome() const
+{
+    return transfer_->resumeOutcome;
+}
+
 Result<std::uint32_t> FtpFile::Read(char* buffer, std::uint32_t size)
 {
     FtpTransfer& t = *transfer_;

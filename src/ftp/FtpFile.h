@@ -25,6 +25,14 @@ struct FtpTransfer;
 /// file that has no size to be had is not transferred; one that arrives longer
 /// or shorter than its size fails. A text transfer may change line ends, so its
 /// length is not compared.
+///
+/// An exact-bytes transfer opened with a resume offset first asks the server
+/// for the file's time as well (MDTM), and asks for the rest of the file (REST)
+/// only when its size and time are the ones the kept bytes came from; it then
+/// delivers the bytes from the offset on, and its length is the rest of the
+/// file. A server that refuses the offset, or sends anything but the rest (the
+/// kept tail differs, or more bytes come than remained), fails the transfer
+/// with its reason, and ResumeOutcome() says which.
 class FtpFile {
 public:
     /// Takes bytes as they arrive, in the pieces the network delivers them;
@@ -58,6 +66,14 @@ public:
     /// The file's size as the server gave it, once the first Read() or Take()
     /// has asked (exact-bytes transfers only).
     std::optional<std::int64_t> Size() const;
+
+    /// The file's modification time as the server gave it (seconds since 1970,
+    /// UTC), once the first Read() or Take() has asked (exact-bytes transfers
+    /// only); nothing when the server gives none.
+    std::optional<std::int64_t> Modified() const;
+
+    /// What became of the resume offset the file was opened with.
+    FtpResumeOutcome ResumeOutcome() const;
 
     /// Called while a read waits for the network; when it returns false the
     /// transfer is abandoned and the read, and every later one, fails.

@@ -16,6 +16,9 @@ inline constexpr std::chrono::seconds kFtpConnectTimeout{20};
 /// The longest wait for any reply of the server, and for the server to open a
 /// data connection to us.
 inline constexpr std::chrono::seconds kFtpResponseTimeout{20};
+/// An active data connection that the server has not opened this long after it
+/// was asked to fails: a firewall or router between them commonly stops it.
+inline constexpr std::chrono::seconds kFtpAcceptTimeout{15};
 /// A download during which no byte arrives for this long fails.
 inline constexpr std::chrono::seconds kFtpStallTimeout{30};
 /// Closing a connection says goodbye to the server and waits this long at most
@@ -31,6 +34,7 @@ struct FtpTimeouts {
     std::chrono::milliseconds connect = kFtpConnectTimeout;
     std::chrono::seconds response = kFtpResponseTimeout;
     std::chrono::milliseconds stall = kFtpStallTimeout;
+    std::chrono::milliseconds accept = kFtpAcceptTimeout;
 };
 
 /// Whether the session is encrypted. By default it is plain FTP with active data
@@ -45,9 +49,57 @@ struct FtpSecurity {
     std::string caFile;
 };
 
+/// How the session reaches the server through the network around it. By
+/// default data connections are active (the server connects back to us) and the
+/// proxy is the one the environment names for FTP, as libcurl reads it:
+/// `ftp_proxy` (or `FTP_PROXY`), else `all_proxy` (or `ALL_PROXY`), unless
+/// `no_proxy` (or `NO_PROXY`) exempts the server. Through a proxy, and in an
+/// encrypted session, data connections are always passive; an HTTP proxy is
+/// asked for a tunnel (CONNECT) for every connection.
+struct FtpNetwork {
+    /// Passive data connections (EPSV, then PASV), which the client opens
+    /// itself, in place of active ones.
+    bool passive = false;
+    /// The proxy for every connection to the server, taking the place of the
+    /// environment's: "socks5h://proxy:1080", "http://proxy:3128". Empty: the
+    /// environment's.
+    std::string proxy;
+};
+
 /// How a file is transferred: as text (the server may convert line ends) or as
 /// the exact bytes.
 enum class FtpTransferType { Ascii, Binary };
+
+/// Where a download of the exact bytes starts again, after an earlier one of
+/// the same file ended early and its first `offset` bytes were kept. The server
+/// is asked for the rest (REST) only when the file is still the one those bytes
+/// came from: the same size and, where the server gave one then, the same
+/// modification time.
+struct FtpResume {
+    /// The bytes kept: the download delivers the file from here on. 0: the
+    /// whole file, and nothing else below counts.
+    std::int64_t offset = 0;
+    /// The file's size on the server when they were fetched.
+    std::int64_t size = 0;
+    /// Its modification time then (seconds since 1970, UTC), if the server gave one.
+    std::optional<std::int64_t> modified;
+    /// The last kept bytes (at most `offset`; a few KiB are plenty). The server
+    /// is asked to start that much earlier and must send them again first: a
+    /// server that starts anywhere else is caught before anything is delivered.
+    std::string keptTail;
+};
+
+/// What became of a download asked to start at an offset.
+enum class FtpResumeOutcome {
+    NotAsked,    ///< it started at byte 0, or the server could not be asked
+    Resumed,     ///< the server sent the rest, from the offset on
+    FileChanged, ///< the file on the server is not the one the kept bytes came from: nothing was fetched
+    Refused,     ///< the server cannot start at an offset (it refused REST): nothing was fetched
+    /// The server accepted the offset but did not start there: either caught
+    /// by the kept bytes before anything was delivered, or by its sending more
+    /// than the rest of the file, after some bytes were delivered.
+    NotHonoured,
+};
 
 /// What a lookup learns about a remote file.
 struct FtpFindData {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 
 namespace patchwell {
 namespace {
@@ -129,6 +130,38 @@ std::optional<std::int64_t> SizeFromReply(std::string_view line)
     if (line.substr(0, kSizeReply.size()) != kSizeReply)
         return std::nullopt;
     return PlainSize(line.substr(kSizeReply.size()));
+}
+
+std::optional<std::int64_t> TimeFromMdtmReply(std::string_view line)
+{
+    constexpr std::string_view kTimeReply = "213 ";
+    if (line.substr(0, kTimeReply.size()) != kTimeReply)
+        return std::nullopt;
+    std::string_view stamp = line.substr(kTimeReply.size());
+    if (const std::size_t point = stamp.find('.'); point != std::string_view::npos) {
+        const std::string_view fraction = stamp.substr(point + 1);
+        if (fraction.empty() || !std::all_of(fraction.begin(), fraction.end(), isDigit))
+            return std::nullopt;
+        stamp = stamp.substr(0, point);
+    }
+    if (stamp.size() != 14 || !std::all_of(stamp.begin(), stamp.end(), isDigit))
+        return std::nullopt;
+    const auto number = [stamp](std::size_t at, std::size_t length) {
+        int value = 0;
+        for (const char c : stamp.substr(at, length))
+            value = value * 10 + (c - '0');
+        return value;
+    };
+    using namespace std::chrono;
+    const year_month_day date{year(number(0, 4)), month(static_cast<unsigned>(number(4, 2))),
+                              day(static_cast<unsigned>(number(6, 2)))};
+    const int hour = number(8, 2);
+    const int minute = number(10, 2);
+    const int second = number(12, 2);
+    if (!date.ok() || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    const seconds sinceEpoch = sys_days(date).time_since_epoch() + hours(hour) + minutes(minute) + seconds(second);
+    return sinceEpoch.count();
 }
 
 std::optional<ListedEntry> EntryFromMlst(const std::vector<std::string>& replyLines)

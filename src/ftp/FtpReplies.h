@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-/// Reading what an FTP server says about a file's size: the SIZE reply, the
-/// facts of an MLST reply and a line of a LIST listing. Servers are not
+/// Reading what an FTP server says about a file's size and time: the SIZE and
+/// MDTM replies, the facts of an MLST reply and a line of a LIST listing. Servers are not
 /// trusted: anything but a plain decimal number is no size at all.
 namespace patchwell {
 
@@ -18,6 +18,12 @@ std::optional<std::int64_t> PlainSize(std::string_view text);
 /// The size in a SIZE reply line ("213 1234"): nothing when the line is not a
 /// 213 reply or its argument is not a plain size.
 std::optional<std::int64_t> SizeFromReply(std::string_view line);
+
+/// The time in an MDTM reply line ("213 20240131120000", optionally with
+/// fractions of a second, which are dropped) as seconds since 1970 UTC, the
+/// zone the reply is in. Nothing when the line is not a 213 reply or holds no
+/// valid date and time.
+std::optional<std::int64_t> TimeFromMdtmReply(std::string_view line);
 
 /// What a listing says about a name.
 struct ListedEntry {

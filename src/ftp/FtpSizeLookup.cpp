@@ -1,8 +1,8 @@
 #include "ftp/FtpSizeLookup.h"
 
-#include "settings/Latin1.h"
 #include "ftp/FtpAddress.h"
 #include "ftp/FtpReplies.h"
+#include "settings/Latin1.h"
 
 #include <algorithm>
 
@@ -82,6 +82,8 @@ FtpSizeAnswer answer(FtpSizeAnswer::Kind kind, const QString& error = {})
 
 FtpSizeAnswer failed(const FtpCore& core, CURLcode code)
 {
+    if (const QString active = core.activeConnectionFailure(code); !active.isEmpty())
+        return answer(FtpSizeAnswer::Kind::Failed, active);
     return answer(FtpSizeAnswer::Kind::Failed,
                   QStringLiteral("the server cannot be asked about the file (%1)").arg(core.failureText(code)));
 }
@@ -192,6 +194,25 @@ FtpSizeAnswer LookUpSize(FtpCore& core, const QString& strName, const FtpWaitHoo
     if (found.kind != FtpSizeAnswer::Kind::Unsized)
         return found;
     return askList(core, name, hook);
+}
+
+std::optional<std::int64_t> LookUpModificationTime(FtpCore& core, const QString& strName, const FtpWaitHook& hook)
+{
+    const std::string name = latin1::toBytes(strName);
+    if (name.empty() || !fitsInCommand(name))
+        return std::nullopt;
+    const CommandList command("*MDTM " + name); // "*": a refusal does not fail the request
+    if (!core.begin({}) || curl_easy_setopt(core.easy(), CURLOPT_NOBODY, 1L) != CURLE_OK
+        || curl_easy_setopt(core.easy(), CURLOPT_QUOTE, command.get()) != CURLE_OK)
+        return std::nullopt;
+    const CURLcode code = core.run(hook);
+    curl_easy_setopt(core.easy(), CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
+    if (code != CURLE_OK || LastReplyCode(core.replies()) != 213)
+        return std::nullopt;
+    const std::vector<std::string>& lines = core.replies();
+    const auto reply =
+        std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) { return line.rfind("213 ", 0) == 0; });
+    return reply != lines.rend() ? TimeFromMdtmReply(*reply) : std::nullopt;
 }
 
 } // namespace patchwell

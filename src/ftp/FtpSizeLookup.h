@@ -1,11 +1,12 @@
 #pragma once
 
-// How the size of a remote file is learnt; used only inside the FTP client.
+// How the size and time of a remote file are learnt; used only inside the FTP client.
 #include "ftp/FtpCore.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace patchwell {
 
@@ -26,5 +27,10 @@ struct FtpSizeAnswer {
 /// gives no plain size, MLST; where that gives none either, a LIST of the one
 /// file. Waits as FtpCore::run() does, with `hook`.
 FtpSizeAnswer LookUpSize(FtpCore& core, const QString& strName, const FtpWaitHook& hook = {});
+
+/// Asks the server on `core` when `strName` was last changed (MDTM): seconds
+/// since 1970 UTC, or nothing when the server gives no valid time for it.
+/// Waits as FtpCore::run() does, with `hook`.
+std::optional<std::int64_t> LookUpModificationTime(FtpCore& core, const QString& strName, const FtpWaitHook& hook = {});
 
 } // namespace patchwell

@@ -21,8 +21,11 @@ QString asDuration(std::chrono::milliseconds span)
 
 } // namespace
 
-QString TransferFailure(CURLcode code, const QString& curl)
+QString TransferFailure(CURLcode code, const FtpCore& core)
 {
+    if (const QString active = core.activeConnectionFailure(code); !active.isEmpty())
+        return active;
+    const QString curl = core.failureText(code);
     switch (code) {
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_FTP_COULDNT_RETR_FILE:
@@ -51,34 +54,66 @@ size_t FtpTransfer::onData(char* data, size_t size, size_t count, void* user)
 {
     auto* self = static_cast<FtpTransfer*>(user);
     const size_t bytes = size * count;
-    if (self->size && self->received + static_cast<std::int64_t>(bytes) > *self->size) {
+    // A resumed transfer starts with the kept bytes just before the offset:
+    // they must come again unchanged, and are not delivered a second time.
+    const std::string& tail = self->resume.keptTail;
+    const size_t again = std::min(bytes, tail.size() - self->tailMatched);
+    if (again > 0 && std::memcmp(data, tail.data() + self->tailMatched, again) != 0) {
+        self->tailDiffers = true;
+        return 0; // fails the transfer at once, before anything is delivered
+    }
+    const char* fresh = data + again;
+    const size_t freshBytes = bytes - again;
+    if (self->size && self->received + static_cast<std::int64_t>(freshBytes) > self->remaining()) {
         self->tooLong = true;
         return 0; // fails the transfer at once: a server that sends on is not waited for
     }
     if (self->sink) {
-        if (!self->sink(data, bytes)) {
+        if (freshBytes > 0 && !self->sink(fresh, freshBytes)) {
             self->sinkRefused = true;
             return 0;
         }
     } else {
         if (self->begin == self->end)
             self->begin = self->end = 0;
-        if (self->end + bytes > self->pending.size()) {
+        if (self->end + freshBytes > self->pending.size()) {
             if (self->begin != self->end) {
                 // No room until the reader has taken more: libcurl keeps this
-                // piece until the transfer is resumed.
+                // piece, the kept bytes in it included, until the transfer is
+                // resumed.
                 self->paused = true;
                 return CURL_WRITEFUNC_PAUSE;
             }
-            self->pending.resize(bytes);
+            self->pending.resize(freshBytes);
         }
-        std::memcpy(self->pending.data() + self->end, data, bytes);
-        self->end += bytes;
+        if (freshBytes > 0)
+            std::memcpy(self->pending.data() + self->end, fresh, freshBytes);
+        self->end += freshBytes;
     }
-    self->received += static_cast<std::int64_t>(bytes);
+    self->tailMatched += again;
+    self->received += static_cast<std::int64_t>(freshBytes);
     if (bytes > 0)
         self->lastData = Clock::now();
     return bytes;
+}
+
+bool FtpTransfer::startAtOffset()
+{
+    if (!size || *size != resume.size || resume.offset > *size || modified != resume.modified) {
+        resumeOutcome = FtpResumeOutcome::FileChanged;
+        finish(CURLE_ABORTED_BY_CALLBACK,
+               QStringLiteral("the file on the server is no longer the one whose first %1 bytes were kept: its "
+                              "size or time changed")
+                   .arg(resume.offset));
+        return false;
+    }
+    std::string& tail = resume.keptTail;
+    if (static_cast<std::int64_t>(tail.size()) > resume.offset)
+        tail.erase(0, tail.size() - static_cast<std::size_t>(resume.offset));
+    const std::int64_t restart = resume.offset - static_cast<std::int64_t>(tail.size());
+    beforeTransfer.reset(curl_slist_append(nullptr, ("REST " + std::to_string(restart)).c_str()));
+    resumeOutcome = FtpResumeOutcome::Resumed;
+    return beforeTransfer != nullptr;
 }
 
 void FtpTransfer::start()
@@ -88,6 +123,8 @@ void FtpTransfer::start()
         finish(CURLE_ABORTED_BY_CALLBACK, ConnectionClosed());
         return;
     }
+    if (resume.offset <= 0)
+        resume = FtpResume{};
     if (type == FtpTransferType::Binary) {
         const FtpSizeAnswer answer = LookUpSize(*core, name, hook);
         if (!core->usable()) {
@@ -108,12 +145,32 @@ void FtpTransfer::start()
             finish(CURLE_ABORTED_BY_CALLBACK, answer.error);
             return;
         }
+        modified = LookUpModificationTime(*core, name, hook);
+        if (!core->usable()) {
+            finish(CURLE_ABORTED_BY_CALLBACK, ConnectionClosed());
+            return;
+        }
+        if (resume.offset > 0 && !startAtOffset())
+            return;
+    } else if (resume.offset > 0) {
+        resumeOutcome = FtpResumeOutcome::Refused;
+        finish(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("a text transfer cannot start at an offset"));
+        return;
+    }
+    if (!beforeTransfer && !core->route().passive) {
+        // libcurl 7.88 ends an active transfer at once, with no data and no
+        // error, when the server's "150" reaches it in the same step in which it
+        // sent RETR and the data connection is not there yet (a server that
+        // connects after its "150", as RFC 959 has it). A command just before
+        // RETR gives that reply a step of its own; a REST does the same.
+        beforeTransfer.reset(curl_slist_append(nullptr, "*NOOP"));
     }
     if (!sink)
         pending.resize(kFtpPendingCapacity);
     CURL* easy = core->easy();
     if (!core->begin(FtpRequestPath(name))
         || curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, type == FtpTransferType::Ascii ? 1L : 0L) != CURLE_OK
+        || curl_easy_setopt(easy, CURLOPT_PREQUOTE, beforeTransfer.get()) != CURLE_OK
         || curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &FtpTransfer::onData) != CURLE_OK
         || curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) != CURLE_OK || !core->attach()) {
         finish(CURLE_FAILED_INIT);
@@ -141,18 +198,41 @@ void FtpTransfer::finish(CURLcode code, const QString& why)
         return;
     const bool wasReceiving = stage == Stage::Receiving;
     stage = Stage::Ended;
-    if (tooLong) {
+    const bool resumed = resume.offset > 0;
+    if (tailDiffers) {
+        code = CURLE_WRITE_ERROR;
+        resumeOutcome = FtpResumeOutcome::NotHonoured;
+        error = QStringLiteral("the server did not resume the file at byte %1: what it sent does not continue "
+                               "the bytes kept")
+                    .arg(resume.offset);
+    } else if (tooLong && resumed) {
+        code = CURLE_WRITE_ERROR;
+        resumeOutcome = FtpResumeOutcome::NotHonoured;
+        error = QStringLiteral("the server did not resume the file at byte %1: it sent more than the %2 bytes "
+                               "that remained")
+                    .arg(resume.offset)
+                    .arg(remaining());
+    } else if (tooLong) {
         code = CURLE_WRITE_ERROR;
         error = QStringLiteral("the server sent more than the %1 bytes that it gave as the file's size")
                     .arg(size.value_or(0));
     } else if (sinkRefused) {
         code = CURLE_WRITE_ERROR;
         error = QStringLiteral("the received bytes could not be kept");
-    } else if (code == CURLE_OK && size && received != *size) {
+    } else if (code == CURLE_OK && size && received != remaining()) {
         code = CURLE_PARTIAL_FILE;
-        error = QStringLiteral("only %1 of %2 bytes arrived").arg(received).arg(*size);
+        error = resumed ? QStringLiteral("only %1 of the %2 bytes after byte %3 arrived")
+                              .arg(received)
+                              .arg(remaining())
+                              .arg(resume.offset)
+                        : QStringLiteral("only %1 of %2 bytes arrived").arg(received).arg(*size);
+    } else if (code == CURLE_QUOTE_ERROR && resumed) {
+        resumeOutcome = FtpResumeOutcome::Refused;
+        error = QStringLiteral("the server cannot resume the file at byte %1 (%2)")
+                    .arg(resume.offset)
+                    .arg(core->failureText(code));
     } else if (code != CURLE_OK) {
-        error = !why.isEmpty() ? why : TransferFailure(code, core->failureText(code));
+        error = !why.isEmpty() ? why : TransferFailure(code, *core);
     }
     result = code;
     if (wasReceiving && core->active() == this)

@@ -45,10 +45,12 @@ struct VendorTrust {
     /// authorities.
     QString ftpCaFile;
     /// `FtpPassive`: "1" passive data connections, "0" active ones; absent or
-    /// anything else leaves the choice to the program.
+    /// anything else leaves the choice to the program (active, as plain FTP
+    /// has them, unless the session is encrypted or goes through a proxy).
     std::optional<bool> ftpPassive;
     /// `FtpProxy`: the proxy that the session with the update server goes
-    /// through, as the vendor wrote it, trimmed; empty for none.
+    /// through, as the vendor wrote it, trimmed; empty for none (the
+    /// environment's proxy variables then count).
     QString ftpProxy;
 
     bool verifiesUpdates() const { return !updatePublicKey.isEmpty(); }

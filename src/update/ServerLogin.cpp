@@ -13,7 +13,8 @@ const QString kSettingsSection = QStringLiteral("Patchwell");
 
 } // namespace
 
-Result<void> LogInToUpdateServer(FtpSession& session, const QString& strSettingsFile, const VendorTrust& trust)
+Result<void> LogInToUpdateServer(FtpSession& session, const QString& strSettingsFile, const VendorTrust& trust,
+                                 const FtpWaitHook& keepAlive)
 {
     const QString strHost = ReadIni(strSettingsFile, kSettingsSection, QStringLiteral("Host"));
     const QString strUser = ReadIni(strSettingsFile, kSettingsSection, QStringLiteral("User"));
@@ -22,7 +23,10 @@ Result<void> LogInToUpdateServer(FtpSession& session, const QString& strSettings
     FtpSecurity security;
     security.tls = trust.ftpTls;
     security.caFile = QFile::encodeName(trust.ftpCaFile).toStdString();
-    return session.Open(strHost, strUser, strPass, security);
+    FtpNetwork network;
+    network.passive = trust.ftpPassive.value_or(false);
+    network.proxy = QFile::encodeName(trust.ftpProxy).toStdString();
+    return session.Open(strHost, strUser, strPass, security, {}, network, keepAlive);
 }
 
 } // namespace patchwell

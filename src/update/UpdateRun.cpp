@@ -137,10 +137,24 @@ UpdateRunEnd UpdateRun::SendFiles(const QString& vName, FtpConnection* hConnect)
         }
         view_.LookingUp();
 
+        // The window stays alive while the server is slow to answer; a close
+        // or a confirmed Cancel stops the lookup.
+        const FtpWaitHook lookupWait = [this] {
+            view_.KeepAlive();
+            return !view_.Closing() && !view_.CancelRequested();
+        };
         const Result<FtpFindData> found = hConnect != nullptr
-                                              ? hConnect->FindFirstFile(TrimBlanks(pass.remote))
+                                              ? hConnect->FindFirstFile(TrimBlanks(pass.remote), lookupWait)
                                               : Result<FtpFindData>::Failed(QStringLiteral("no connection"));
         if (!found) {
+            if (view_.Closing()) {
+                end_.kind = UpdateRunEnd::Kind::Abandoned;
+                return end_;
+            }
+            if (view_.CancelRequested()) {
+                EndWith(UpdateRunEnd::Kind::Cancelled, pass);
+                return end_;
+            }
             pass.lastResult = false;
             break;
         }

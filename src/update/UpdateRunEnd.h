@@ -22,7 +22,7 @@ struct UpdateRunEnd {
         NotRecorded,
         /// The transfer of `name` failed, for `reason`.
         DownloadFailed,
-        /// The user cancelled the transfer of `name`.
+        /// The user cancelled the transfer of `name`, or its lookup.
         Cancelled,
         /// `name` could not be saved on this computer, for `reason`.
         NotSaved,
@@ -36,7 +36,8 @@ struct UpdateRunEnd {
         /// The fetched descriptor `path` could not take the kept one's place
         /// `keptPath`, for `reason`.
         DescriptorNotKept,
-        /// The window closed while the run waited: it stopped, and says nothing.
+        /// The window closed while the run waited (on the server, or for the
+        /// assistant): it stopped, and says nothing.
         Abandoned,
         /// A check alone (UpdateRunContext::downloads off) read the server's
         /// descriptor and stopped there: `choice` says what the server offers.

@@ -21,7 +21,8 @@ public:
 
 } // namespace
 
-Result<void> FTPConnect(FtpSession& session, QLabel& lblEnd, const QString& strSettingsFile, const VendorTrust& trust)
+Result<void> FTPConnect(FtpSession& session, QLabel& lblEnd, const QString& strSettingsFile, const VendorTrust& trust,
+                        const FtpWaitHook& keepAlive)
 {
     const HourglassPointer hourglass;
     // A second connect replaces the first session rather than leaving it open.
@@ -30,7 +31,7 @@ Result<void> FTPConnect(FtpSession& session, QLabel& lblEnd, const QString& strS
     lblEnd.setText(QStringLiteral("Internet connect..."));
     QCoreApplication::processEvents(); // paint the text before the blocking calls
 
-    const Result<void> opened = LogInToUpdateServer(session, strSettingsFile, trust);
+    const Result<void> opened = LogInToUpdateServer(session, strSettingsFile, trust, keepAlive);
     if (opened)
         lblEnd.setText(QStringLiteral("You are connected to the Patchwell Server."));
     return opened;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ftp/FtpOptions.h"
 #include "platform/Result.h"
 
 #include <QString>
@@ -22,10 +23,17 @@ struct VendorTrust;
 ///
 /// The session is encrypted when the vendor's `trust` asks for it (FtpTls,
 /// FtpCaFile); a server that does not offer encryption, or whose certificate
-/// cannot be verified, is a failed connect with its reason.
+/// cannot be verified, is a failed connect with its reason. Its data
+/// connections are passive when the vendor says so (FtpPassive=1), and it goes
+/// through the vendor's proxy (FtpProxy), else through the one the environment
+/// names; a proxy that cannot be reached or refuses is a failed connect with
+/// its reason.
 ///
-/// Blocks while it connects: the connect gives up after kFtpConnectTimeout when
-/// no server answers.
-Result<void> FTPConnect(FtpSession& session, QLabel& lblEnd, const QString& strSettingsFile, const VendorTrust& trust);
+/// While it connects and logs in, `keepAlive` is called about 60 times a
+/// second (it lets the window's events run); when it returns false the connect
+/// stops and fails. The connect gives up by itself after kFtpConnectTimeout
+/// when no server answers.
+Result<void> FTPConnect(FtpSession& session, QLabel& lblEnd, const QString& strSettingsFile, const VendorTrust& trust,
+                        const FtpWaitHook& keepAlive = {});
 
 } // namespace patchwell

@@ -24,8 +24,9 @@ WizardPages::PageEnd WizardPages::ShowConnecting(bool isNew)
     c_.lblInfoNew->hide();
     c_.cmdBack->setEnabled(false);
 
-    const Result<void> connected =
-        procedures_.FTPConnect ? procedures_.FTPConnect() : Result<void>::Failed(QString());
+    const Result<void> connected = procedures_.FTPConnect ? procedures_.FTPConnect() : Result<void>::Failed(QString());
+    if (state_.Closing())
+        return PageEnd::Stopped; // Cancel or the close box during the connect
     if (connected) {
         c_.lblCaption->setText(QStringLiteral("You are conected to the Quorvane Patchwell Server."));
         c_.lblInfo->setText(QStringLiteral("Now Patchwell will verify if a more recent update is available on the "
@@ -76,7 +77,12 @@ WizardPages::PageEnd WizardPages::ShowConnecting(bool isNew)
 WizardPages::PageEnd WizardPages::ShowUpdateCheck()
 {
     c_.cmdNext->setEnabled(false);
+    // Back would connect anew under the running check: the check leaves it
+    // disabled in every outcome, and it is disabled while the check runs too.
+    c_.cmdBack->setEnabled(false);
     const bool downloaded = procedures_.SendFiles && procedures_.SendFiles(QStringLiteral("Patchwell"));
+    if (state_.Closing())
+        return PageEnd::Stopped; // the window closed while the check ran
     if (downloaded) {
         c_.lblCaption->setText(kThankYou);
         c_.lblInfo->setText(QStringLiteral("Patchwell successfull !"));

@@ -160,8 +160,7 @@ void TransferProgress::Timer_Timer()
         const double bytesPerTick = static_cast<double>(lngBytesDone) / lngTicks;
         frame_->Lbl_Averages()->setText(QStringLiteral("Average : ") + formatNumber(bytesPerTick / 1024.0, 1)
                                         + QStringLiteral(" / Kbps"));
-        const double secondsLeft =
-            roundHalfEven((static_cast<double>(lngTotalSize) - lngBytesDone) / bytesPerTick);
+        const double secondsLeft = roundHalfEven((static_cast<double>(lngTotalSize) - lngBytesDone) / bytesPerTick);
         frame_->lbl_Time()->setText(FormatTimeLeft(limitedTo<std::int32_t>(secondsLeft)));
     }
     lngBytesLastTick = lngBytesDone;

@@ -23,6 +23,7 @@
 #include "wizard/WizardPages.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
@@ -160,13 +161,20 @@ void frmPatchwell::BuildControls()
     setTabOrder(cmdBack, cmdConfig);
     setTabOrder(cmdConfig, cmdInstall);
 
-    pages_ = std::make_unique<WizardPages>(
-        PageControls{this, lblCaption, lblInfo, lblInfoNew, lblInfo2, lblEnd, cmdNext, cmdBack, cmdCancel, cmdConfig,
-                     cmdInstall},
-        state_,
-        OnlineProcedures{
-            [this] { return patchwell::FTPConnect(*session_, *lblEnd, SettingsFileInUse(), ReadVendorTrust()); },
-            [this](const QString& vName) { return SendFiles(vName); }});
+    pages_ = std::make_unique<WizardPages>(PageControls{this, lblCaption, lblInfo, lblInfoNew, lblInfo2, lblEnd,
+                                                        cmdNext, cmdBack, cmdCancel, cmdConfig, cmdInstall},
+                                           state_,
+                                           OnlineProcedures{[this] {
+                                                                // The window stays alive while the server is slow;
+                                                                // closing it stops the connect.
+                                                                return patchwell::FTPConnect(
+                                                                    *session_, *lblEnd, SettingsFileInUse(),
+                                                                    ReadVendorTrust(), [this] {
+                                                                        QCoreApplication::processEvents();
+                                                                        return !state_.Closing();
+                                                                    });
+                                                            },
+                                                            [this](const QString& vName) { return SendFiles(vName); }});
     handoff_ = std::make_unique<InstallHandoff>(HandoffWindow{
         this, cmdInstall, cmdCancel, tmrUnload, &state_.intClosing, &state_.strShowWizard, &state_.objMerlin});
 

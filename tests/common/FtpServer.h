@@ -12,20 +12,28 @@
 #include <sys/types.h>
 
 /// A real FTP server (tests/fixtures/ftp_server.py under Debian's Python) on
-/// 127.0.0.1, started for one test and stopped with it. It serves the files of
-/// `root` read-only to one user; anonymous logins are refused.
+/// 127.0.0.1 (or another loopback address), started for one test and stopped
+/// with it. It serves the files of `root` read-only to one user; anonymous
+/// logins are refused.
 class FtpServer {
 public:
     struct Options {
         QString user = QStringLiteral("quorvane");
         QString password = QStringLiteral("s3cret pass");
-        qint64 throttle = 0;              ///< bytes a second, 0 for full speed
-        std::optional<qint64> dropAfter;  ///< close each download's data connection after so many bytes
-        int dropReply = 426;              ///< the reply after a dropped download: 426 or 226
-        std::optional<qint64> stallAfter; ///< stop sending each download after so many bytes
-        qint64 extraBytes = 0;            ///< send so many bytes more than each file holds
-        std::optional<QString> sizeReply; ///< answer SIZE with "213 " and this text
-        QString refuse;                   ///< commands answered with 502: "SIZE,MLST,LIST" or some of them
+        qint64 throttle = 0;                          ///< bytes a second, 0 for full speed
+        std::optional<qint64> dropAfter;              ///< close each download's data connection after so many bytes
+        int dropReply = 426;                          ///< the reply after a dropped download: 426 or 226
+        std::optional<qint64> stallAfter;             ///< stop sending each download after so many bytes
+        qint64 extraBytes = 0;                        ///< send so many bytes more than each file holds
+        std::optional<QString> sizeReply;             ///< answer SIZE with "213 " and this text
+        QString refuse;                               ///< commands answered with 502: "SIZE,MLST,LIST" or some of them
+        QString listen = QStringLiteral("127.0.0.1"); ///< the address it listens on ("::1" for IPv6)
+        /// When an active data connection is opened: "on-port" (as PORT arrives),
+        /// "connect-first" (on RETR, before its "150") or "reply-first" (after it).
+        QString activeOrder = QStringLiteral("on-port");
+        QString peer;  ///< serve only control connections from this address
+        QString rest;  ///< "refuse" REST, or "ignore" it and send whole files
+        QString delay; ///< commands answered late: "PASS:30,SIZE:19"
     };
 
     explicit FtpServer(const QString& root)
@@ -55,6 +63,13 @@ public:
             arguments << "--size-reply=" + *options.sizeReply; // one argument: the text may start with "-"
         if (!options.refuse.isEmpty())
             arguments << "--refuse" << options.refuse;
+        arguments << "--host" << options.listen << "--active-order" << options.activeOrder;
+        if (!options.peer.isEmpty())
+            arguments << "--peer" << options.peer;
+        if (!options.rest.isEmpty())
+            arguments << "--rest" << options.rest;
+        if (!options.delay.isEmpty())
+            arguments << "--delay" << options.delay;
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start(QStringLiteral("/usr/bin/python3"), arguments);
         const std::optional<QString> first = nextLine(10000);
@@ -78,8 +93,12 @@ public:
     FtpServer& operator=(const FtpServer&) = delete;
 
     int port() const { return port_; }
-    /// The server as a HOST setting names it: "127.0.0.1:port".
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    /// The server as a HOST setting names it: "127.0.0.1:port", "[::1]:port".
+    QString host() const
+    {
+        const QString address = options_.listen.contains(u':') ? "[" + options_.listen + "]" : options_.listen;
+        return QStringLiteral("%1:%2").arg(address).arg(port_);
+    }
     const Options& options() const { return options_; }
 
     /// Waits until the server reports an event line equal to `line` (or, when

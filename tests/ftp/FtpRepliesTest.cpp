@@ -22,6 +22,16 @@ TEST(FtpReplies, OnlyPlainDecimalNumbersAreSizes)
     EXPECT_EQ(SizeFromReply("550 12"), std::nullopt);
 }
 
+TEST(FtpReplies, AnMdtmReplyGivesTheTimeInUtc)
+{
+    EXPECT_EQ(TimeFromMdtmReply("213 19700101000000"), 0);
+    EXPECT_EQ(TimeFromMdtmReply("213 20240131120000"), 1706702400);
+    EXPECT_EQ(TimeFromMdtmReply("213 20240229235959.123"), 1709251199);
+    for (const char* line : {"213 2024013112000", "213 202401311200001", "213 20240230120000", "213 20240131240000",
+                             "213 2024013112000a", "213 20240131120000.", "550 20240131120000", "213  20240131120000"})
+        EXPECT_EQ(TimeFromMdtmReply(line), std::nullopt) << line;
+}
+
 TEST(FtpReplies, MlstFactsGiveTheTypeAndSize)
 {
     using Kind = ListedEntry::Kind;

@@ -1,12 +1,12 @@
 // The FTP session against a real server: connects, lookups, reads, and closing
 // the two handles.
+#include "ftp/FtpSession.h"
 #include "common/FtpServer.h"
 #include "common/LoopbackPort.h"
 #include "common/SilentServer.h"
 #include "common/TempFolder.h"
 #include "ftp/FtpConnection.h"
 #include "ftp/FtpFile.h"
-#include "ftp/FtpSession.h"
 #include "ftp/InternetSession.h"
 
 #include <QDir>
