@@ -34,6 +34,7 @@ public:
         QString peer;  ///< serve only control connections from this address
         QString rest;  ///< "refuse" REST, or "ignore" it and send whole files
         QString delay; ///< commands answered late: "PASS:30,SIZE:19"
+        QString hangAfter; ///< once this file is sent whole, no further command is answered
     };
 
     explicit FtpServer(const QString& root)
@@ -70,6 +71,8 @@ public:
             arguments << "--rest" << options.rest;
         if (!options.delay.isEmpty())
             arguments << "--delay" << options.delay;
+        if (!options.hangAfter.isEmpty())
+            arguments << "--hang-after" << options.hangAfter;
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start(QStringLiteral("/usr/bin/python3"), arguments);
         const std::optional<QString> first = nextLine(10000);

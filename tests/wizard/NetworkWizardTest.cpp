@@ -117,18 +117,19 @@ TEST_F(NetworkWizardTest, OnceATransferStartedCancelDuringALookupAsksAndYesEndsT
 {
     serve("Version.ini", "[Version]\nVersion=3.30\n");
     serve("Updates/setup.run", kUpdate);
-    startServer();
+    // Once the descriptor has been sent, the server answers nothing more: the
+    // update file's lookup waits.
+    FtpServer::Options options;
+    options.hangAfter = "Version.ini";
+    startServer(options);
     settings();
     install.writeText(data("Version.ini"), "[Version]\nVersion=3.20\n");
     ASSERT_NO_FATAL_FAILURE(connect());
-    // Once the descriptor has arrived, the server stops answering: the update
-    // file's lookup waits.
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (server->waitForEvent("sent Version.ini ", 0)) {
             watch.stop();
-            server->freeze();
             pressLater(300, [&] {
                 install.nextAnswer = vbYes;
                 QTest::mouseClick(button("cmdCancel"), Qt::LeftButton);
