@@ -31,6 +31,11 @@ struct UpdateRunContext {
     bool updateFileMissing = false;
     /// The vendor's public key, when downloaded updates must carry its signature.
     QString updatePublicKey;
+    /// Whether the run goes on to download what the server offers. Without, it
+    /// is a check alone: it ends once the server's descriptor has been read and
+    /// decided on (as Checked, with the choice), having recorded the check as
+    /// every run does when there is nothing newer.
+    bool downloads = true;
 };
 
 /// The update run, `SendFiles`: fetches the server's update descriptor, decides

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/UpdateDecision.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +39,9 @@ struct UpdateRunEnd {
         /// The window closed while the run waited (on the server, or for the
         /// assistant): it stopped, and says nothing.
         Abandoned,
+        /// A check alone (UpdateRunContext::downloads off) read the server's
+        /// descriptor and stopped there: `choice` says what the server offers.
+        Checked,
     };
 
     Kind kind = Kind::Finished;
@@ -47,6 +52,7 @@ struct UpdateRunEnd {
     QString keptPath;
     QString reason;
     QStringList picturesNotRemoved;
+    UpdateChoice choice = UpdateChoice::NothingNewer;
 
     /// Whether an update was downloaded and kept, and waits to be installed:
     /// the run finished after exactly the descriptor and the update file.

@@ -1,15 +1,11 @@
 // The built program itself, as a user starts it: its own process on an X
 // server with a window manager, against a sample installation and a real FTP
 // server, driven with the keyboard through xdotool.
+#include "ProgramTestSupport.h"
 #include "common/FtpServer.h"
-#include "common/TempFolder.h"
-#include "common/Wait.h"
 #include "settings/modINI.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -21,58 +17,7 @@ namespace {
 
 const QString kWindowTitle = QStringLiteral("Quorvane Patchwell");
 
-/// A program run for the test, stopped when the test ends if it still runs.
-class Running {
-public:
-    Running(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {})
-    {
-        if (!environment.isEmpty())
-            process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        EXPECT_TRUE(process.waitForStarted(10000)) << qPrintable(program + ": " + process.errorString());
-    }
-    ~Running()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    QProcess process;
-};
-
-/// xdotool's output without its final line break (a window's name keeps its
-/// blanks), or nothing when it failed.
-QString Xdotool(const QStringList& arguments)
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
-        return {};
-    QString output = QString::fromUtf8(xdotool.readAllStandardOutput());
-    if (output.endsWith(u'\n'))
-        output.chop(1);
-    return output;
-}
-
-/// Whether a window manager runs and answers: the root window names its
-/// supporting window, and that window exists.
-bool WindowManagerReady()
-{
-    QProcess root;
-    root.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-    if (!root.waitForFinished(5000))
-        return false;
-    const QString line = QString::fromUtf8(root.readAllStandardOutput());
-    const qsizetype hash = line.indexOf(QLatin1String("# "));
-    if (hash < 0)
-        return false;
-    QProcess check;
-    check.start(QStringLiteral("xprop"), {"-id", line.mid(hash + 2).trimmed(), "_NET_WM_NAME"});
-    return check.waitForFinished(5000) && check.exitCode() == 0;
-}
-
-class Program : public ::testing::Test {
+class Program : public InstalledProgramTest {
 protected:
     /// One window manager for all the tests, ready before the first program
     /// maps a window: a window mapped while one manager ends and the next
@@ -84,65 +29,6 @@ protected:
     }
     static void TearDownTestSuite() { windowManager.reset(); }
 
-    void SetUp() override
-    {
-        QDir root(folder.path());
-        ASSERT_TRUE(root.mkpath("Windows/msagent/chars"));
-        ASSERT_TRUE(root.mkpath("Quorvane/Data/Update"));
-        ASSERT_TRUE(root.mkpath("Patchwell"));
-        ASSERT_TRUE(root.mkpath("Server/Updates"));
-        folder.write("Windows/win.ini", "[Quorvane]\nProgramPath=" + folder.file("Quorvane").toStdString() + "\n");
-        folder.write("Quorvane/Client.ini",
-                     "[Registration]\nParentDataPath=" + folder.file("Quorvane/Data").toStdString()
-                         + "\nVersionNumber=3.25\n");
-        ASSERT_TRUE(QFile::copy(PATCHWELL_CHARACTER_FILE, folder.file("Windows/msagent/chars/Merlin.acs")));
-        // The program keeps its settings beside itself: it runs from a copy.
-        ASSERT_TRUE(QFile::copy(PATCHWELL_BIN_DIR "/patchwell", folder.file("Patchwell/patchwell")));
-        ASSERT_TRUE(QFile::setPermissions(folder.file("Patchwell/patchwell"),
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("WINDIR", folder.file("Windows"));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("PATCHWELL_ASSISTANT_PACE", "0");
-        return env;
-    }
-
-    /// Waits for a shown top-level window with exactly this title; its id, or "".
-    QString waitForWindow(const QString& title)
-    {
-        QString id;
-        const bool found = WaitUntil(
-            [&] {
-                for (const QString& candidate : Xdotool({"search", "--onlyvisible", "--name", "."}).split('\n')) {
-                    if (!candidate.isEmpty() && Xdotool({"getwindowname", candidate}) == title) {
-                        id = candidate;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            15000);
-        QStringList shown;
-        if (!found) {
-            for (const QString& candidate : Xdotool({"search", "--name", "."}).split('\n'))
-                shown << candidate + " \"" + Xdotool({"getwindowname", candidate}) + "\"";
-        }
-        EXPECT_TRUE(found) << qPrintable("no window titled \"" + title + "\" among: " + shown.join(", "));
-        return id;
-    }
-
-    /// Presses `key` in the window `id`, once it has the focus.
-    void press(const QString& id, const QString& key)
-    {
-        Xdotool({"windowactivate", "--sync", id});
-        Xdotool({"key", "--clearmodifiers", key});
-    }
-
-    TempFolder folder;
     static inline std::unique_ptr<Running> windowManager;
 };
 
@@ -158,7 +44,7 @@ TEST_F(Program, GoesFromTheWelcomeThroughADownloadToFinish)
                      + "\nUSER=quorvane\nPASS=" + ScrambleText("s3cret pass").toStdString()
                      + "\nFILES1=Updates/setup.sh\nPATH1=~~/Update/setup.sh\nEXECUTE=0\n");
 
-    Running patchwell(folder.file("Patchwell/patchwell"), {}, environment());
+    Running patchwell(program(), {}, environment());
     // The first run has no settings of its own and says so, then uses the defaults.
     const QString notice = waitForWindow("Patchwell");
     ASSERT_FALSE(notice.isEmpty());
@@ -201,7 +87,7 @@ TEST_F(Program, GoesFromTheWelcomeThroughADownloadToFinish)
 TEST_F(Program, WithoutQuorvaneItSaysSoAndWhereItLooked)
 {
     folder.write("Windows/win.ini", "[Other]\n");
-    Running patchwell(folder.file("Patchwell/patchwell"), {}, environment());
+    Running patchwell(program(), {}, environment());
     const QString box = waitForWindow("Patchwell  -  PROGRAM FOLDER NOT FOUND  ");
     ASSERT_FALSE(box.isEmpty());
     press(box, "Return");
