@@ -23,6 +23,7 @@ install(FILES ${PATCHWELL_CHARACTER_FILE} DESTINATION share/patchwell/windows/ms
 install(FILES ${package_assets}/patchwell.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/images/patchwell-icon.svg
         DESTINATION share/icons/hicolor/scalable/apps RENAME patchwell.svg)
+include(${CMAKE_SOURCE_DIR}/cmake/PackageSchedule.cmake)
 
 # Manual pages and the changelog, compressed as Debian keeps them (gzip -9, no
 # name or time stamp inside, so that the same text gives the same bytes).
@@ -70,7 +71,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.88)")
 # The assistant's voice and the interface font; the program runs without them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-speech-flite-plugin, fonts-liberation2")
-# The defaults in /etc are the administrator's: an upgrade keeps their changes.
+# The files in /etc are the administrator's: an upgrade keeps their changes.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${package_assets}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -19,8 +19,10 @@ product_log=$demo/product-standin.log
 wm=""
 product=""
 patchwell=""
-updater_marker=""
 shot_count=0
+# Marks left before this walk are not this walk's.
+walk_start=$demo/.walk-start
+touch "$walk_start"
 
 source scripts/lib/x11-driving.sh
 
@@ -44,12 +46,28 @@ cleanup() {
     [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
   done
   # The stand-in updater's message window, started through Patchwell.
-  if [ -n "$updater_marker" ] && [ -s "$updater_marker" ]; then
-    pid=$(head -n 1 "$updater_marker")
+  local marker
+  marker=$(updater_marker)
+  if [ -n "$marker" ] && [ -s "$marker" ]; then
+    pid=$(head -n 1 "$marker")
     [[ "$pid" =~ ^[0-9]+$ ]] && kill "$pid" 2>/dev/null || true
   fi
 }
 trap cleanup EXIT
+
+# The mark that the stand-in updater writes beside itself when it starts. A
+# signed update (the demo signs its updates) starts from the private copy that
+# Patchwell checked, in the runtime folder; an unsigned one where it lies.
+updater_marker() {
+  local beside=$demo/Quorvane/Data/Updates/QuorvaneUpdate.run.started
+  if [ -s "$beside" ]; then
+    echo "$beside"
+  else
+    find "${XDG_RUNTIME_DIR:-/nonexistent}/patchwell-copies" -path '*/copy-*/QuorvaneUpdate.run.started' \
+      -newer "$walk_start" 2>/dev/null | head -n 1
+  fi
+}
+updater_started() { [ -n "$(updater_marker)" ]; }
 
 # click_wizard X Y: in the wizard's window, once the assistant has left the
 # screen (it may stand over the buttons).
@@ -177,14 +195,14 @@ hand_off() {
   within 30 "the assistant's words on the hand-off" assistant_speaks
   shot handing-off
   within 60 "the stand-in Quorvane's end" product_ended
-  within 60 "the updater's start" test -s "$updater_marker"
+  within 60 "the updater's start" updater_started
   within 30 "Patchwell's end" patchwell_ended
   local updater
   updater=$(wait_for_window "Quorvane Updater")
   shot updater-started
   press "$updater" Return
   within 10 "the updater window's closing" no_window "Quorvane Updater"
-  echo "The hand-off closed the stand-in Quorvane and started the updater ($updater_marker)."
+  echo "The hand-off closed the stand-in Quorvane and started the updater ($(updater_marker))."
 }
 
 # Finish on a page that ends the wizard: Patchwell ends, Quorvane stays.
@@ -196,7 +214,6 @@ finish_and_end() {
 }
 
 walk_update() {
-  updater_marker=$demo/Quorvane/Data/Updates/QuorvaneUpdate.run.started
   welcome_and_page2
   connect
   download
@@ -205,7 +222,6 @@ walk_update() {
 }
 
 walk_update_waiting() {
-  updater_marker=$demo/Quorvane/Data/Updates/QuorvaneUpdate.run.started
   welcome_and_page2
   click_install
   hand_off

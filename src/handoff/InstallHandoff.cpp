@@ -5,6 +5,7 @@
 #include "assistant/AssistantWait.h"
 #include "handoff/Pause.h"
 #include "platform/MessageBox.h"
+#include "platform/PrivateCopy.h"
 #include "platform/ProcessStart.h"
 #include "platform/ProgramExit.h"
 #include "platform/Registry.h"
@@ -13,6 +14,7 @@
 #include "settings/VendorTrust.h"
 #include "settings/modINI.h"
 #include "update/MinisignSignature.h"
+#include "update/OffThread.h"
 #include "update/UpdateDescriptor.h"
 #include "update/WaitingUpdateCheck.h"
 
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -35,6 +38,9 @@ namespace {
 const QString kTitle = QStringLiteral("Patchwell");
 constexpr int kTwipsPerPixel = 15;
 constexpr int kSearchPauses = 5;
+/// Copies of updates that were started stay this long for the updaters that
+/// run from them; the next hand-off removes older ones.
+constexpr std::chrono::hours kKeptCopyAge{1};
 
 /// A value rounded to the nearest whole number, halves to the even neighbour.
 int RoundHalfEven(double value)
@@ -135,8 +141,11 @@ void InstallHandoff::cmdInstall_Click(HandoffProgram program)
     }
     if (Closing())
         return;
-    // An update that is not genuine is refused before the product is asked to close.
-    if (!IsGenuine(program)) {
+    // An update that is not genuine is refused before the product is asked to
+    // close. A checked update is started from a private copy of the bytes that
+    // were checked, so that nothing can be put in its place meanwhile.
+    std::unique_ptr<PrivateCopy> copy;
+    if (!MakeCheckedCopy(program, copy)) {
         LetTheWindowUnload();
         return;
     }
@@ -180,10 +189,14 @@ void InstallHandoff::cmdInstall_Click(HandoffProgram program)
     // Nothing is started once the window is closing, whichever wait saw the request.
     if (Closing())
         return;
-    // Checked again here, with nothing in between, since the file may have
-    // changed during the waits: what starts is what was checked.
-    if (IsGenuine(program))
-        StartUpdater();
+    // The copy is checked once more, with nothing in between: what starts is
+    // what was checked.
+    if (copy == nullptr) {
+        StartUpdater(programState().strUpdateFile);
+    } else if (IsGenuine(*copy)) {
+        if (StartUpdater(copy->path()))
+            copy->Keep(); // the updater runs from it
+    }
     LetTheWindowUnload();
 }
 
@@ -221,41 +234,72 @@ InstallHandoff::CloseResult InstallHandoff::CloseRunningApp()
     }
 }
 
-bool InstallHandoff::IsGenuine(HandoffProgram program)
+bool InstallHandoff::MakeCheckedCopy(HandoffProgram program, std::unique_ptr<PrivateCopy>& copy)
 {
-    const VendorTrust trust = ReadVendorTrust();
     const QString& file = programState().strUpdateFile;
-    if (!trust.verifiesUpdates() || (program == HandoffProgram::AfterUpdateProgram && !IsDownloadedUpdate(file)))
+    if (!ReadVendorTrust().verifiesUpdates()
+        || (program == HandoffProgram::AfterUpdateProgram && !IsDownloadedUpdate(file)))
         return true;
-    // Against what the vendor vouched for, read off the window's thread while
-    // the window stays alive; a close meanwhile gives the check up.
-    const SignatureCheck check = CheckWaitingUpdate(file, WaitingUpdateRecord::For(file, programState().strDataPath),
-                                                    trust.updatePublicKey, [this] {
-                                                        QCoreApplication::processEvents();
-                                                        return !Closing();
-                                                    });
+    PrivateCopy::RemoveStale(kKeptCopyAge);
+    // A large update is copied off the window's thread, which stays alive; a
+    // close meanwhile gives the copy up.
+    using Made = Result<std::unique_ptr<PrivateCopy>>;
+    std::optional<Made> made =
+        RunOffThread<Made>([&file](const std::atomic<bool>& stop) { return PrivateCopy::Make(file, &stop); },
+                           [this] {
+                               QCoreApplication::processEvents();
+                               return !Closing();
+                           });
+    if (!made)
+        return false;
+    if (!*made) {
+        TellNotGenuine(QStringLiteral("it could not be copied to be checked: ") + made->reason());
+        return false;
+    }
+    copy = made->take();
+    return IsGenuine(*copy);
+}
+
+bool InstallHandoff::IsGenuine(const PrivateCopy& copy)
+{
+    const QString& file = programState().strUpdateFile;
+    // The copy's bytes against what the vendor vouched for the update (the
+    // kept descriptor as signed, and the signature beside the update), read off
+    // the window's thread while the window stays alive; a close meanwhile
+    // gives the check up.
+    const SignatureCheck check =
+        CheckWaitingUpdate(copy.path(), WaitingUpdateRecord::For(file, programState().strDataPath),
+                           ReadVendorTrust().updatePublicKey, [this] {
+                               QCoreApplication::processEvents();
+                               return !Closing();
+                           });
     if (check)
         return true;
-    if (Closing())
-        return false;
-    MsgBox(QStringLiteral("Patchwell did not start the update program \"") + file
-               + QStringLiteral("\" because it could not be verified as genuine: ") + check.reason
-               + QStringLiteral(".  Patchwell will now end."),
-           vbOKOnly | vbCritical, kTitle);
+    if (!Closing())
+        TellNotGenuine(check.reason);
     return false;
 }
 
-void InstallHandoff::StartUpdater()
+void InstallHandoff::TellNotGenuine(const QString& reason)
 {
-    const QString& program = programState().strUpdateFile;
-    const ProgramStart started = StartProgram(program);
-    if (started)
-        return;
-    const QString& reason = started.reason;
-    const QString named = program.isEmpty() ? QString() : QStringLiteral(" \"") + program + u'"';
-    MsgBox(QStringLiteral("Patchwell could not start the update program") + named + QStringLiteral(": ") + reason
+    MsgBox(QStringLiteral("Patchwell did not start the update program \"") + programState().strUpdateFile
+               + QStringLiteral("\" because it could not be verified as genuine: ") + reason
                + QStringLiteral(".  Patchwell will now end."),
            vbOKOnly | vbCritical, kTitle);
+}
+
+bool InstallHandoff::StartUpdater(const QString& program)
+{
+    const ProgramStart started = StartProgram(program);
+    if (started)
+        return true;
+    // The user knows the update by the name it was downloaded under.
+    const QString& named = programState().strUpdateFile;
+    const QString shown = named.isEmpty() ? QString() : QStringLiteral(" \"") + named + u'"';
+    MsgBox(QStringLiteral("Patchwell could not start the update program") + shown + QStringLiteral(": ")
+               + started.reason + QStringLiteral(".  Patchwell will now end."),
+           vbOKOnly | vbCritical, kTitle);
+    return false;
 }
 
 } // namespace patchwell

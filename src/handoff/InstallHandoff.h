@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QTimer;
@@ -14,6 +15,7 @@ class QWidget;
 namespace patchwell {
 
 class AssistantCharacter;
+class PrivateCopy;
 
 /// The caption of the running product's main window, matched exactly.
 inline const QString kProductWindowTitle = QStringLiteral("The Brennick Payroll Series");
@@ -58,12 +60,15 @@ enum class HandoffProgram { DownloadedUpdate, AfterUpdateProgram };
 /// Finish after pointing strUpdateFile at the after-update program.
 ///
 /// When the installation's defaults carry the vendor's public key, the
-/// downloaded update is checked against what the vendor vouched for (the kept
-/// descriptor as signed, with its length and digest, and its own signature, its
-/// name + ".minisig", when it has one; CheckWaitingUpdate()) before the product
-/// is asked to close, and once more just before it starts, since the file on
-/// disk may have changed meanwhile; one that is not genuine is not started: a
-/// box says why and the program ends. The after-update
+/// downloaded update is copied into a folder that only this user can write
+/// (PrivateCopy), and the copy is checked against what the vendor vouched for
+/// (the kept descriptor as signed, with its length and digest, and the
+/// update's own signature, its name + ".minisig", when it has one;
+/// CheckWaitingUpdate()) before the product is asked to close, and once more
+/// just before it starts. It is the copy that starts: whatever happens
+/// meanwhile to the file in the data folder, what runs is what was checked.
+/// One that is not genuine is not started: a box says why and the program
+/// ends. The after-update
 /// program is the user's own choice and is started as it is, unless it is the
 /// downloaded update itself (the settings' PATH1 or the kept descriptor's
 /// PATH), which is checked as for Install.
@@ -95,11 +100,20 @@ private:
     void PlaceAssistant(AssistantCharacter& character) const;
     /// Moves the character up when it stands where a message box will appear.
     void MoveAssistantOutOfTheWay() const;
-    /// Whether strUpdateFile may be started; when not, tells the user why
-    /// (unless the window is closing meanwhile).
-    bool IsGenuine(HandoffProgram program);
-    /// Starts strUpdateFile; on failure tells the user why.
-    static void StartUpdater();
+    /// When `program` must be checked (the vendor's key is set, and it is the
+    /// downloaded update): copies strUpdateFile into a private folder and
+    /// checks the copy. False, having told the user why (unless the window is
+    /// closing meanwhile), when it cannot be started; `copy` is left empty when
+    /// nothing needs checking.
+    bool MakeCheckedCopy(HandoffProgram program, std::unique_ptr<PrivateCopy>& copy);
+    /// Whether the copy is genuine by what the vendor vouched for
+    /// strUpdateFile; when not, tells the user why (unless the window is
+    /// closing meanwhile).
+    bool IsGenuine(const PrivateCopy& copy);
+    static void TellNotGenuine(const QString& reason);
+    /// Starts `program` (strUpdateFile or its checked copy); on failure tells
+    /// the user why, naming strUpdateFile.
+    static bool StartUpdater(const QString& program);
     /// Lets the main window unload: intClosing and tmrUnload.
     void LetTheWindowUnload();
 

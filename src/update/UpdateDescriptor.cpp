@@ -30,6 +30,11 @@ QString DateText(const QDateTime& when)
            + english.toString(when.time(), QStringLiteral("h:mm ap"));
 }
 
+QDateTime ReadDateText(const QString& text)
+{
+    return QLocale::c().toDateTime(text.trimmed(), QStringLiteral("d MMM yyyy 'at' h:mm ap"));
+}
+
 } // namespace descriptor
 
 namespace {

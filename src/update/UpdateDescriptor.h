@@ -53,6 +53,10 @@ QString SignedPath(const QString& strDataPath);
 /// "5 Mar 2026 at 9:07 pm".
 QString DateText(const QDateTime& when);
 
+/// The local date and time that DateText() wrote as `text`, whatever the
+/// user's locale; an invalid date when `text` is not in that form.
+QDateTime ReadDateText(const QString& text);
+
 } // namespace descriptor
 
 /// The keys of one descriptor file, read together, each as the program's INI

@@ -409,6 +409,12 @@ UpdateRun::Next UpdateRun::DecideAfterDescriptor(Pass& pass, const QByteArray& b
     if (choice == UpdateChoice::NothingNewer)
         WriteIni(descriptor::KeptPath(context_.strDataPath), descriptor::kSection, descriptor::kLastChecked, Now());
     view_.ServerAnswered(choice, serverVersion_);
+    if (!context_.downloads) {
+        end_.kind = UpdateRunEnd::Kind::Checked;
+        end_.choice = choice;
+        end_.fileCount = pass.fileCount;
+        return Next::End;
+    }
     switch (choice) {
     case UpdateChoice::NothingNewer:
         return Next::Stop;

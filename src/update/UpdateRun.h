@@ -47,6 +47,11 @@ struct UpdateRunContext {
     /// the downloaded update must carry their signature; empty when they are
     /// not checked.
     QString updatePublicKey;
+    /// Whether the run goes on to download what the server offers. Without, it
+    /// is a check alone: it ends once the server's descriptor has been read and
+    /// decided on (as Checked, with the choice), having recorded the check as
+    /// every run does when there is nothing newer.
+    bool downloads = true;
 };
 
 /// The update run, `SendFiles`: fetches the server's update descriptor, decides

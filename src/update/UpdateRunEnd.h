@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/UpdateDecision.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +55,9 @@ struct UpdateRunEnd {
         /// The window closed while the run waited (on the server, or for the
         /// assistant): it stopped, and says nothing.
         Abandoned,
+        /// A check alone (UpdateRunContext::downloads off) read the server's
+        /// descriptor and stopped there: `choice` says what the server offers.
+        Checked,
     };
 
     Kind kind = Kind::Finished;
@@ -68,6 +73,7 @@ struct UpdateRunEnd {
     QString expires;
     QStringList changed;
     QStringList unchanged;
+    UpdateChoice choice = UpdateChoice::NothingNewer;
 
     /// Whether an update was downloaded and kept, and waits to be installed:
     /// the run finished after exactly the descriptor and the update file.

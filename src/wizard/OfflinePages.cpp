@@ -8,8 +8,8 @@
 #include "platform/Clock.h"
 #include "settings/ProgramState.h"
 #include "settings/modINI.h"
+#include "update/LocalRecord.h"
 #include "update/UpdateDescriptor.h"
-#include "update/VersionNumber.h"
 #include "wizard/RunState.h"
 #include "wizard/SpokenStep.h"
 
@@ -73,13 +73,12 @@ bool WizardPages::Greet()
 void WizardPages::ReadLocalDescriptor()
 {
     ProgramState& state = programState();
-    const QString kept = descriptor::KeptPath(state.strDataPath);
-    state.strLocalVersion = ReadIni(kept, descriptor::kSection, descriptor::kVersion);
-    state.strUpdateFile = ReadIni(kept, descriptor::kSection, descriptor::kPath);
-    if (state.strLocalVersion == state.strUpdateFile) {
-        state.strLocalVersion = state.strInstalledVersion;
-        WriteIni(kept, descriptor::kSection, descriptor::kMakeItem, descriptor::kMakeItemValue);
-    }
+    const LocalRecord record = ReadLocalRecord(state.strDataPath, state.strInstalledVersion);
+    state.strLocalVersion = record.localVersion;
+    state.strUpdateFile = record.updateFile;
+    if (!record.usable)
+        WriteIni(descriptor::KeptPath(state.strDataPath), descriptor::kSection, descriptor::kMakeItem,
+                 descriptor::kMakeItemValue);
 }
 
 WizardPages::PageEnd WizardPages::ShowInternetConnection(bool isNew)
@@ -94,7 +93,7 @@ WizardPages::PageEnd WizardPages::ShowInternetConnection(bool isNew)
     c_.lblInfo2->setText(QString());
     c_.lblEnd->setText(QStringLiteral("Press Next to connect to the Quorvane Patchwell Server."));
 
-    const bool updateWaiting = VersionValue(state.strInstalledVersion) < VersionValue(state.strLocalVersion);
+    const bool updateWaiting = UpdateWaits(state.strInstalledVersion, state.strLocalVersion);
     if (!updateWaiting) {
         c_.cmdInstall->hide();
         c_.lblInfoNew->hide();
@@ -106,9 +105,8 @@ WizardPages::PageEnd WizardPages::ShowInternetConnection(bool isNew)
         const QString lastChecked =
             ReadIni(descriptor::KeptPath(state.strDataPath), descriptor::kSection, descriptor::kLastChecked);
         text += QStringLiteral("  Version ") + state.strLocalVersion + QStringLiteral(" was downloaded ");
-        const QFileInfo updateFile(state.strUpdateFile);
-        if (!state.strUpdateFile.isEmpty() && updateFile.isFile()) {
-            text += QLatin1Char(' ') + descriptor::DateText(updateFile.lastModified())
+        if (UpdateFileThere(state.strUpdateFile)) {
+            text += QLatin1Char(' ') + descriptor::DateText(QFileInfo(state.strUpdateFile).lastModified())
                     + QStringLiteral(" and, you last checked for an update on ") + lastChecked + QStringLiteral(".");
         } else {
             text += QStringLiteral("but has been deleted or moved and you last checked on ") + lastChecked

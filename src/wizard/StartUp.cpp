@@ -3,35 +3,25 @@
 #include "assistant/Assistant.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
-#include "platform/Paths.h"
 #include "platform/ProgramExit.h"
 #include "platform/WindowFrame.h"
-#include "platform/WindowsFolder.h"
 #include "settings/NumberText.h"
-#include "settings/ProfileText.h"
 #include "settings/ProgramState.h"
-#include "settings/VendorTrust.h"
+#include "settings/StartUpChecks.h"
 #include "settings/modINI.h"
 #include "update/KeptSet.h"
 #include "wizard/AssistantLoad.h"
 #include "wizard/RunState.h"
-#include "wizard/StartUpHelp.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
-#include <filesystem>
 
 namespace patchwell {
-
-const QString kUserSettingsFile = QStringLiteral("/Patchwell.ini");
-const QString kDefaultSettingsFile = QStringLiteral("/PatchwellDefaults.ini");
 
 namespace {
 
@@ -41,46 +31,18 @@ const QString kSettingsSection = QStringLiteral("Patchwell");
 /// The program ends with this status after a start-up message.
 constexpr int kStartUpFailed = 1;
 
-/// A folder passes when its text has at least 4 characters and the file system
-/// has an item of that exact name (a file passes too).
-bool FolderPasses(const QString& folder)
+/// Shows a start-up message in its box; the summary of where the start-up
+/// looked goes to standard error first, for whoever started the program by hand.
+void Show(const StartUpMessage& message)
 {
-    return folder.size() >= 4 && QFileInfo::exists(folder);
-}
-
-/// The product is missing: tells the user and ends the program. The box keeps
-/// its message and gives the practical part in its details; the summary goes to
-/// standard error too, for whoever started the program by hand.
-void ProductNotFound(const QString& subject, const QString& folderAsRead, const StartUpHelp& help)
-{
-    std::fprintf(stderr, "Patchwell: %s\n", qPrintable(help.summary));
-    const QString title = kTitle + QStringLiteral("  -  ") + (subject + QStringLiteral(" Not Found  ")).toUpper();
-    const QString text = subject + QStringLiteral(" at ") + QLatin1Char('"') + folderAsRead + QLatin1Char('"')
-                         + QStringLiteral(" Not Found.") + QStringLiteral("  Please reinstall ") + kTitle
-                         + QStringLiteral(".");
-    MsgBox(text, vbInformation | vbOKOnly, title, help.details);
-    EndProgram(kStartUpFailed);
-}
-
-/// No usable default settings: tells the user, with where they were looked for,
-/// and ends the program.
-void DefaultsNotFound(const QString& defaultsFile, bool namedByInstallation)
-{
-    const StartUpHelp help = DefaultsHelp(defaultsFile, namedByInstallation);
-    std::fprintf(stderr, "Patchwell: %s\n", qPrintable(help.summary));
-    MsgBox(QStringLiteral("Cannot find default settings.  Please reinstall Patchwell."), vbCritical | vbOKOnly, kTitle,
-           help.details);
-    EndProgram(kStartUpFailed);
+    if (!message.summary.isEmpty())
+        std::fprintf(stderr, "Patchwell: %s\n", qPrintable(message.summary));
+    MsgBox(message.text, message.style, message.title, message.details);
 }
 
 bool IsZeroOrOne(const QString& value)
 {
     return value == QStringLiteral("1") || value == QStringLiteral("0");
-}
-
-QString SeeConfigOf(const QString& settingsFile)
-{
-    return ReadIni(programState().strAppPath + settingsFile, kSettingsSection, QStringLiteral("SEECONFIG"));
 }
 
 /// Copies the defaults file over the user settings file, in one piece.
@@ -93,35 +55,29 @@ FileWriteResult CopyDefaultsToUserFile()
     return replaceFileContents(QFile::encodeName(folder + kUserSettingsFile).toStdString(), bytes);
 }
 
-/// Chooses the settings file in use. Returns false when the program ended.
-bool ChooseSettingsFile()
+/// Chooses the settings file in use, telling the user as it goes; the defaults
+/// are copied for a user who has no settings yet. Returns false when the program ended.
+bool UseSettingsFile()
 {
     ProgramState& state = programState();
-    // An installation that names the vendor's defaults must have them: they
-    // decide, among other things, whether updates must carry the vendor's
-    // signature, and Patchwell does not run without knowing.
-    if (DefaultsFileNamedByInstallation()
-        && !IsZeroOrOne(ReadIni(DefaultsFilePath(), kSettingsSection, QStringLiteral("SEECONFIG")))) {
-        DefaultsNotFound(DefaultsFilePath(), true);
+    const SettingsChoice choice = ChooseSettingsFile(state.strAppPath);
+    if (choice.userFileMissing)
+        Show(*choice.userFileMissing);
+    if (!choice) {
+        if (choice.noDefaults)
+            Show(*choice.noDefaults);
+        EndProgram(kStartUpFailed);
         return false;
     }
-    if (IsZeroOrOne(SeeConfigOf(kUserSettingsFile))) {
-        state.strSettingsFile = kUserSettingsFile;
-        return true;
+    if (choice.usesDefaults()) {
+        if (const FileWriteResult copied = CopyDefaultsToUserFile(); !copied) {
+            MsgBox(QStringLiteral("The default settings could not be copied to ") + state.strAppPath + kUserSettingsFile
+                       + QStringLiteral(" (") + QString::fromStdString(copied.reason)
+                       + QStringLiteral(").  Patchwell will use the default settings for this run."),
+                   vbExclamation | vbOKOnly, kTitle);
+        }
     }
-    MsgBox(QStringLiteral("Cannot find user Patchwell.ini file.  Using default settings."), vbInformation | vbOKOnly,
-           kTitle);
-    if (!IsZeroOrOne(SeeConfigOf(kDefaultSettingsFile))) {
-        DefaultsNotFound(state.strAppPath + kDefaultSettingsFile, DefaultsFileNamedByInstallation());
-        return false;
-    }
-    if (const FileWriteResult copied = CopyDefaultsToUserFile(); !copied) {
-        MsgBox(QStringLiteral("The default settings could not be copied to ") + state.strAppPath + kUserSettingsFile
-                   + QStringLiteral(" (") + QString::fromStdString(copied.reason)
-                   + QStringLiteral(").  Patchwell will use the default settings for this run."),
-               vbExclamation | vbOKOnly, kTitle);
-    }
-    state.strSettingsFile = kDefaultSettingsFile;
+    state.strSettingsFile = choice.settingsFile;
     return true;
 }
 
@@ -140,36 +96,20 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
 {
     ProgramState& state = programState();
 
-    // The product's program folder, from the Windows profile.
-    QString programFolder = GetProfileString(QStringLiteral("Quorvane"), QStringLiteral("ProgramPath"));
-    if (!FolderPasses(programFolder)) {
-        ProductNotFound(QStringLiteral("Program Folder"), programFolder,
-                        ProgramFolderHelp(GetWindowsDirectory(), programFolder));
+    const ProductSearch search = FindProduct();
+    if (!search) {
+        Show(search.notFound);
+        EndProgram(kStartUpFailed);
         return false;
     }
-    programFolder += QDir::separator();
-
-    // Its data folder and version, from its own Client.ini.
-    const QString clientIni = programFolder + QStringLiteral("Client.ini");
-    const QString dataFolder =
-        GetPrivateProfileString(QStringLiteral("Registration"), QStringLiteral("ParentDataPath"), clientIni);
-    // A data folder that cannot be rebuilt from the root (a relative path) is
-    // treated as missing: the program would otherwise write into the root folder.
-    const QString longDataFolder = GetLongPath(dataFolder);
-    if (!FolderPasses(dataFolder) || longDataFolder.isEmpty()) {
-        ProductNotFound(QStringLiteral("Data Directory Folder"), dataFolder, DataFolderHelp(clientIni, dataFolder));
-        return false;
-    }
-    state.strInstalledVersion =
-        GetPrivateProfileString(QStringLiteral("Registration"), QStringLiteral("VersionNumber"), clientIni);
-    state.strDataPathAsRead = dataFolder + QDir::separator();
-    state.strDataPath =
-        longDataFolder + (longDataFolder.endsWith(QDir::separator()) ? QString() : QString(QDir::separator()));
+    state.strInstalledVersion = search.product->installedVersion;
+    state.strDataPathAsRead = search.product->dataPathAsRead;
+    state.strDataPath = search.product->dataPath;
     // A change of the kept update that a killed run left half made is finished
     // before anything reads the kept files.
     CompleteKeptSetChange(state.strDataPath);
 
-    if (!ChooseSettingsFile())
+    if (!UseSettingsFile())
         return false;
     const QString settingsFile = state.strAppPath + state.strSettingsFile;
     const QString showWizard = ReadIni(settingsFile, kSettingsSection, QStringLiteral("ShowWizard"));

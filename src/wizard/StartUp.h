@@ -30,9 +30,4 @@ struct StartUpWindow {
 /// ShowWizard value of `state`.
 bool RunStartUp(const StartUpWindow& window, RunState& state);
 
-/// The two fixed names of the settings files, with their leading separator, as
-/// they are appended to the program's folder.
-extern const QString kUserSettingsFile;
-extern const QString kDefaultSettingsFile;
-
 } // namespace patchwell

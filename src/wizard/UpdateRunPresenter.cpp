@@ -186,7 +186,8 @@ bool UpdateRunPresenter::ShowEnd(const UpdateRunEnd& end)
     const QString& app = program_.strAppName;
     switch (end.kind) {
     case Kind::Abandoned:
-        return false; // the window is closing: no label changes
+        return false;   // the window is closing: no label changes
+    case Kind::Checked: // the wizard's runs download; a check alone ends as a run of one file does
     case Kind::Finished:
         if (!end.picturesNotRemoved.isEmpty()) {
             TellFileProblem(QStringLiteral("Patchwell could not remove ")
@@ -194,6 +195,16 @@ bool UpdateRunPresenter::ShowEnd(const UpdateRunEnd& end)
         }
         w_.lblEnd->setText(QStringLiteral("Update download finished ") + QString::number(end.fileCount)
                            + QStringLiteral(" file(s) updated !"));
+        if (end.UpdateReady() && run_.blnCancelDownload) {
+            // Cancel was confirmed once the update had arrived, while it was
+            // being kept: it stays kept, and nothing starts it now.
+            w_.lblInfo->setText(QStringLiteral("You cancelled the update after Quorvane Version ")
+                                + program_.strInstallVersion
+                                + QStringLiteral(" had been downloaded and kept.  It will not be installed now: "
+                                                 "Patchwell offers it again the next time it runs."));
+            LeaveFinish();
+            return false;
+        }
         if (end.UpdateReady())
             run_.blnUpdateReady = true;
         LeaveFinish();

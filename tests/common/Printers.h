@@ -25,6 +25,30 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* out)
     *out << '"' << bytes.toStdString() << '"';
 }
 
+// Text compared with a QString or a QByteArray (a literal, most often) is
+// printed as text too; GoogleTest prints it as a pointer unless the other side
+// is a std::string.
+#include <gtest/gtest-printers.h>
+
+namespace testing::internal {
+
+template <>
+class FormatForComparison<const char*, QString> {
+public:
+    static std::string Format(const char* value) { return PrintToString(std::string(value ? value : "(null)")); }
+};
+
+template <>
+class FormatForComparison<char*, QString> : public FormatForComparison<const char*, QString> {};
+
+template <>
+class FormatForComparison<const char*, QByteArray> : public FormatForComparison<const char*, QString> {};
+
+template <>
+class FormatForComparison<char*, QByteArray> : public FormatForComparison<const char*, QString> {};
+
+} // namespace testing::internal
+
 inline std::ostream& operator<<(std::ostream& out, const QStringList& list)
 {
     out << '{';

@@ -8,7 +8,9 @@
 #include "common/ProductStandin.h"
 #include "common/SignedDescriptor.h"
 #include "common/TempFolder.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "platform/PrivateCopy.h"
 #include "platform/ProgramExit.h"
 #include "platform/X11Atom.h"
 #include "settings/ProgramState.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +33,8 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace patchwell;
 
@@ -84,12 +89,38 @@ protected:
         programState().strUpdateFile = updater;
 
         setProgramExitHandler([this](int code) { exits.push_back(code); });
+        // The private copies of checked updates go into a runtime folder of the test's own.
+        previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     }
 
     void TearDown() override
     {
+        qputenv("XDG_RUNTIME_DIR", previousRuntime);
         setProgramExitHandler({});
         programState() = ProgramState();
+    }
+
+    /// The folders of the private copies made so far.
+    QStringList copyFolders() const
+    {
+        QStringList folders;
+        const QDir root(runtime.file("patchwell-copies"));
+        for (const QString& name : root.entryList({"copy-*"}, QDir::Dirs | QDir::NoDotAndDotDot))
+            folders << root.filePath(name);
+        return folders;
+    }
+
+    /// The marks that updaters started from private copies left beside them.
+    QStringList startedCopies() const
+    {
+        QStringList marks;
+        for (const QString& copyFolder : copyFolders()) {
+            const QString mark = copyFolder + "/" + QFileInfo(updater).fileName() + ".started";
+            if (QFile::exists(mark))
+                marks << mark;
+        }
+        return marks;
     }
 
     InstallHandoff handoff(ProductWindowFunctions functions = {})
@@ -126,6 +157,8 @@ protected:
     }
 
     TempFolder folder;
+    TempFolder runtime;
+    QByteArray previousRuntime;
     QString updater;
     QWidget window;
     QPushButton* cmdInstall = nullptr;
@@ -354,10 +387,34 @@ protected:
                + "\" because it could not be verified as genuine: " + reason + ".  Patchwell will now end.";
     }
 
-    /// Nothing was started and Patchwell ends through its ordinary unload.
+    /// Nothing was started, no copy is left, and Patchwell ends through its
+    /// ordinary unload.
     void expectRefusedAndUnloading()
     {
         EXPECT_TRUE(updaterStayedIdle());
+        EXPECT_TRUE(startedCopies().isEmpty());
+        EXPECT_TRUE(copyFolders().isEmpty()) << qPrintable(copyFolders().join(", "));
+        EXPECT_EQ(intClosing, 1);
+        EXPECT_TRUE(tmrUnload.isActive());
+        EXPECT_TRUE(exits.empty());
+    }
+
+    /// The updater that started is the private copy, holding the bytes that
+    /// were signed, and the file in the update's folder was not started.
+    void expectTheCheckedCopyStarted(const std::string& signedBytes)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !startedCopies().isEmpty(); }, 5000)) << "nothing started";
+        const QStringList started = startedCopies();
+        ASSERT_EQ(started.size(), 1);
+        const QString copy = started.front().chopped(QString(".started").size());
+        QFile bytes(copy);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+        EXPECT_EQ(bytes.readAll().toStdString(), signedBytes);
+        EXPECT_EQ(QFileInfo(QFileInfo(copy).path()).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                       | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                                                                       | QFileDevice::WriteUser | QFileDevice::ExeUser)
+            << "the copy's folder is the user's alone";
+        EXPECT_FALSE(QFile::exists(updater + ".started"));
         EXPECT_EQ(intClosing, 1);
         EXPECT_TRUE(tmrUnload.isActive());
         EXPECT_TRUE(exits.empty());
@@ -366,19 +423,21 @@ protected:
     MinisignKey vendor{folder.path(), "vendor"};
 };
 
-TEST_F(SignedInstallHandoffTest, AGenuineUpdaterStarts)
+TEST_F(SignedInstallHandoffTest, AGenuineUpdaterStartsFromItsCheckedCopy)
 {
+    const std::string signedBytes = folder.read("Quorvane Update 5.2/Quorvane updater.sh");
     handoff().cmdInstall_Click();
-    EXPECT_TRUE(boxes.shown.empty());
-    expectStartedAndUnloading();
+    EXPECT_TRUE(boxes.shown.empty()) << qPrintable(boxes.prompts().join(", "));
+    expectTheCheckedCopyStarted(signedBytes);
 }
 
 TEST_F(SignedInstallHandoffTest, AnUpdaterWithoutItsOwnSignatureStartsWhenTheSignedRecordVouchesForIt)
 {
+    const std::string signedBytes = folder.read("Quorvane Update 5.2/Quorvane updater.sh");
     QFile::remove(updater + ".minisig");
     handoff().cmdInstall_Click();
     EXPECT_TRUE(boxes.shown.empty()) << boxes.prompts().join('\n').toStdString();
-    expectStartedAndUnloading();
+    expectTheCheckedCopyStarted(signedBytes);
 }
 
 TEST_F(SignedInstallHandoffTest, AnUpdaterThatIsNotGenuineIsRefusedBeforeTheProductIsAskedToClose)
@@ -408,6 +467,12 @@ TEST_F(SignedInstallHandoffTest, AnUpdaterThatIsNotGenuineIsRefusedBeforeTheProd
          "the update information kept with it is not genuine: the signature does not match the file"},
         {"the kept record gone", [&] { QFile::remove(record()); },
          "the update information kept with it, " + record() + ", cannot be read: it is missing"},
+        {"a named pipe in its place",
+         [&] {
+             QFile::remove(updater);
+             ASSERT_EQ(::mkfifo(updater.toLocal8Bit().constData(), 0700), 0);
+         },
+         "it could not be copied to be checked: it is not an ordinary file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -432,8 +497,9 @@ TEST_F(SignedInstallHandoffTest, AnUpdaterThatIsNotGenuineIsRefusedBeforeTheProd
     }
 }
 
-TEST_F(SignedInstallHandoffTest, AnUpdaterChangedWhileTheProductClosesIsNotStarted)
+TEST_F(SignedInstallHandoffTest, AnUpdaterChangedWhileTheProductClosesIsNotWhatStarts)
 {
+    const std::string signedBytes = folder.read("Quorvane Update 5.2/Quorvane updater.sh");
     ProductStandin product({"--ignore-close"});
     boxes.answer = [&](const MessageBoxRequest& request) {
         if (request.prompt == kUnableToClose) {
@@ -442,18 +508,90 @@ TEST_F(SignedInstallHandoffTest, AnUpdaterChangedWhileTheProductClosesIsNotStart
             product.endByHand();
             return int(vbRetry);
         }
-        if (request.prompt.startsWith("Patchwell did not start the update program"))
-            return int(vbOK);
         // Any other box fails at once; Cancel ends the hand-off instead of asking again.
         ADD_FAILURE() << "an unexpected box: " << request.prompt;
         return int(vbCancel);
     };
     handoff().cmdInstall_Click();
 
-    EXPECT_EQ(boxes.prompts(),
-              QStringList({kUnableToClose, refusal("it is not the update that the update information kept with it "
-                                                   "describes (its length or BLAKE2b-512 digest differs)")}));
-    expectRefusedAndUnloading();
+    EXPECT_EQ(boxes.prompts(), QStringList({kUnableToClose}));
+    expectTheCheckedCopyStarted(signedBytes);
+}
+
+TEST_F(SignedInstallHandoffTest, ASwapperRacingFiftyInstallsStartsNothingUnverified)
+{
+    // Two updaters that say which one ran, and from where: the genuine one,
+    // signed, and an impostor that a local process keeps putting in its place.
+    const QString log = folder.file("started.log");
+    auto script = [&](const char* who) {
+        return "#!/bin/sh\necho \"" + std::string(who) + " $0\" >> '" + log.toStdString() + "'\n";
+    };
+    folder.write("genuine", script("genuine"));
+    folder.write("impostor", script("impostor"));
+    for (const char* name : {"genuine", "impostor"})
+        QFile::setPermissions(folder.file(name),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    MinisignKey::SignOptions beside;
+    beside.signatureFile = updater + ".minisig";
+    ASSERT_TRUE(vendor.sign(folder.file("genuine"), beside));
+    folder.write("Data/Version.signed.ini", VouchingDescriptor("5.2", folder.file("genuine")));
+    ASSERT_TRUE(vendor.sign(record()));
+    QFile::remove(updater);
+    ASSERT_TRUE(QFile::copy(folder.file("genuine"), updater));
+
+    // The swapper renames a fresh link to either file over the updater, as fast as it can.
+    QProcess swapper;
+    swapper.start("/usr/bin/python3", {"-c",
+                                       "import os, sys\n"
+                                       "target, sources, spare = sys.argv[1], sys.argv[2:4], sys.argv[1] + '.swap'\n"
+                                       "print('swapping', flush=True)\n"
+                                       "while True:\n"
+                                       "    for source in sources:\n"
+                                       "        os.link(source, spare)\n"
+                                       "        os.replace(spare, target)\n",
+                                       updater, folder.file("genuine"), folder.file("impostor")});
+    ASSERT_TRUE(swapper.waitForReadyRead(10000)) << swapper.readAllStandardError().toStdString();
+
+    int refused = 0;
+    for (int install = 0; install < 50; ++install) {
+        boxes.shown.clear();
+        intClosing = 0;
+        tmrUnload.stop();
+        handoff().cmdInstall_Click();
+        for (const QString& prompt : boxes.prompts()) {
+            EXPECT_EQ(prompt, refusal("it is not the update that the update information kept with it describes "
+                                      "(its length or BLAKE2b-512 digest differs)"));
+            ++refused;
+        }
+        EXPECT_EQ(intClosing, 1);
+    }
+    swapper.kill();
+    swapper.waitForFinished(5000);
+
+    // Every updater started has written its line once it has ended; the
+    // impostor, had it run, would have written its own.
+    const int started = 50 - refused;
+    auto lines = [&] {
+        return QString::fromStdString(folder.exists("started.log") ? folder.read("started.log") : "")
+            .split('\n', Qt::SkipEmptyParts);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines().size() >= started; }, 10000)) << lines().size();
+    QTest::qWait(300); // an updater started without a mark of its own has time to write
+    EXPECT_EQ(lines().size(), started);
+    for (const QString& line : lines()) {
+        EXPECT_TRUE(line.startsWith("genuine " + runtime.file("patchwell-copies/copy-"))) << qPrintable(line);
+    }
+    EXPECT_GT(refused, 0) << "the swapper never got the impostor copied: the race did not happen";
+    EXPECT_GT(started, 0) << "the genuine updater never started";
+
+    // The copies of refused updates are gone; those of started ones stay
+    // while their updaters may run, and go once they are old.
+    EXPECT_EQ(copyFolders().size(), started);
+    {
+        const clock::Override later(QDateTime::currentDateTime().addSecs(2 * 3600));
+        PrivateCopy::RemoveStale(std::chrono::hours(1));
+    }
+    EXPECT_TRUE(copyFolders().isEmpty());
 }
 
 TEST_F(SignedInstallHandoffTest, ACloseWhileALargeUpdaterIsCheckedIsHeardAtOnceAndStartsNothing)

@@ -14,7 +14,10 @@
 #     a link to the administrator's defaults in ROOT/etc (replacing a copy that
 #     an earlier version left), the first run copies the default settings and
 #     says so, page 1 is laid out with the assistant, and Cancel ends the
-#     program with status 0.
+#     program with status 0;
+#  3. the scheduled check, as the desktop starts it at login and every hour:
+#     its autostart entry and user timer are installed, and without a display
+#     a first check that cannot connect says so, and a second is not due.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/x11-driving.sh
@@ -121,4 +124,28 @@ cmp -s "$root/usr/share/patchwell/windows/msagent/chars/Merlin.acs" "$user_data/
   fail "the user's program folder does not link to the administrator's defaults"
 cmp -s "$defaults" "$user_data/program/Patchwell.ini" ||
   fail "the first run did not copy the administrator's default settings to the user's Patchwell.ini"
+# 3. The scheduled check, as the desktop starts it: at login and every hour.
+for file in etc/xdg/autostart/patchwell-scheduled.desktop usr/lib/systemd/user/patchwell-scheduled.service \
+  usr/lib/systemd/user/patchwell-scheduled.timer; do
+  [ -s "$root/$file" ] || fail "$file is not installed"
+done
+grep -qx 'Exec=patchwell --scheduled' "$root/etc/xdg/autostart/patchwell-scheduled.desktop" ||
+  fail "the autostart entry does not run patchwell --scheduled"
+grep -qx 'ExecStart=/usr/bin/patchwell --scheduled' "$root/usr/lib/systemd/user/patchwell-scheduled.service" ||
+  fail "the user service does not run patchwell --scheduled"
+[ "$(readlink "$root/usr/lib/systemd/user/timers.target.wants/patchwell-scheduled.timer")" = ../patchwell-scheduled.timer ] ||
+  fail "the hourly timer is not enabled for every user"
+# The installed defaults name no server: the first check is due and cannot
+# connect; the next one is not due before the schedule's week has passed. Both
+# without a display, and the second without a word.
+mkdir -m 0700 "$work/runtime"
+scheduled() { env -u DISPLAY XDG_RUNTIME_DIR="$work/runtime" "$root/usr/bin/patchwell" --scheduled 2>"$work/stderr"; }
+status=0
+scheduled || status=$?
+[ "$status" = 1 ] || fail "the first scheduled check ended with status $status, not 1"
+grep -q '^Patchwell: Patchwell could not connect to the update server: ' "$work/stderr" ||
+  fail "the first scheduled check does not say that it could not connect"
+scheduled || fail "the second scheduled check, not due, ended with status $?"
+[ ! -s "$work/stderr" ] || fail "the second scheduled check, not due, said something"
+
 echo "installed-program: the installed Patchwell in $root works"

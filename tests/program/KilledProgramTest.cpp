@@ -133,6 +133,9 @@ protected:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("WINDIR", folder.file("Windows"));
+        // Install starts a checked copy of the update from here: outside the
+        // folder whose changes are counted.
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("PATCHWELL_ASSISTANT_PACE", "0");
         env.insert("PATCHWELL_REPORT_PAGES", "1");
@@ -167,6 +170,7 @@ protected:
     }
 
     TempFolder folder;
+    TempFolder runtime;
     TempFolder keys;
     MinisignKey vendor{keys.path(), "vendor"};
     std::unique_ptr<FtpServer> server;
@@ -221,16 +225,20 @@ TEST_F(KilledProgram, AKillBeforeAnyChangeLeavesTheWholeEarlierSetOrTheWholeNewO
         // Alt+I until the hand-off takes it (a key sent while the window manager
         // is still giving the window its focus can be lost); it disables
         // Install at once, so a second press does nothing.
-        const QString started = data("Update/setup.sh.started");
-        for (int pressed = 0; pressed < 30 && next.running() && !QFile::exists(started); ++pressed) {
+        // The updater leaves its mark beside the checked copy it runs from.
+        auto started = [&] {
+            QDirIterator marks(runtime.path(), {"setup.sh.started"}, QDir::Files, QDirIterator::Subdirectories);
+            return marks.hasNext() ? marks.next() : QString();
+        };
+        for (int pressed = 0; pressed < 30 && next.running() && started().isEmpty(); ++pressed) {
             Press(window, "alt+i");
-            if (WaitUntil([&] { return QFile::exists(started) || !next.running(); }, 500))
+            if (WaitUntil([&] { return !started().isEmpty() || !next.running(); }, 500))
                 break;
         }
-        EXPECT_TRUE(WaitUntil([&] { return QFile::exists(started); }, 15000))
+        EXPECT_TRUE(WaitUntil([&] { return !started().isEmpty(); }, 15000))
             << "Install did not start the waiting update: " << ShownWindow("Patchwell").toStdString();
         EXPECT_TRUE(!next.running() || next.process.waitForFinished(10000));
-        QFile::remove(started);
+        QFile::remove(started());
     }
     // Both ends were met: kills before the change began, and after.
     EXPECT_GT(endedOld, 0);

@@ -1,16 +1,11 @@
 // The built program itself, as a user starts it: its own process on an X
 // server with a window manager, against a sample installation and a real FTP
 // server, driven with the keyboard through xdotool.
-#include "ProgramDriving.h"
+#include "ProgramTestSupport.h"
 #include "common/FtpServer.h"
-#include "common/TempFolder.h"
-#include "common/Wait.h"
 #include "settings/modINI.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -22,39 +17,19 @@ namespace {
 
 const QString kWindowTitle = QStringLiteral("Quorvane Patchwell");
 
-class Program : public WithWindowManager {
+class Program : public InstalledProgramTest {
 protected:
-    void SetUp() override
+    /// One window manager for all the tests, ready before the first program
+    /// maps a window: a window mapped while one manager ends and the next
+    /// starts may never be shown.
+    static void SetUpTestSuite()
     {
-        QDir root(folder.path());
-        ASSERT_TRUE(root.mkpath("Windows/msagent/chars"));
-        ASSERT_TRUE(root.mkpath("Quorvane/Data/Update"));
-        ASSERT_TRUE(root.mkpath("Patchwell"));
-        ASSERT_TRUE(root.mkpath("Server/Updates"));
-        folder.write("Windows/win.ini", "[Quorvane]\nProgramPath=" + folder.file("Quorvane").toStdString() + "\n");
-        folder.write("Quorvane/Client.ini",
-                     "[Registration]\nParentDataPath=" + folder.file("Quorvane/Data").toStdString()
-                         + "\nVersionNumber=3.25\n");
-        ASSERT_TRUE(QFile::copy(PATCHWELL_CHARACTER_FILE, folder.file("Windows/msagent/chars/Merlin.acs")));
-        // The program keeps its settings beside itself: it runs from a copy.
-        ASSERT_TRUE(QFile::copy(PATCHWELL_BIN_DIR "/patchwell", folder.file("Patchwell/patchwell")));
-        ASSERT_TRUE(QFile::setPermissions(folder.file("Patchwell/patchwell"),
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        windowManager = std::make_unique<Running>(QStringLiteral("openbox"), QStringList{});
+        ASSERT_TRUE(WaitUntil(WindowManagerReady, 15000)) << "openbox did not start";
     }
+    static void TearDownTestSuite() { windowManager.reset(); }
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("WINDIR", folder.file("Windows"));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("PATCHWELL_ASSISTANT_PACE", "0");
-        return env;
-    }
-
-    QString waitForWindow(const QString& title) { return WaitForWindow(title); }
-    void press(const QString& id, const QString& key) { Press(id, key); }
-
-    TempFolder folder;
+    static inline std::unique_ptr<Running> windowManager;
 };
 
 TEST_F(Program, GoesFromTheWelcomeThroughADownloadToFinish)
@@ -69,7 +44,7 @@ TEST_F(Program, GoesFromTheWelcomeThroughADownloadToFinish)
                      + "\nUSER=quorvane\nPASS=" + ScrambleText("s3cret pass").toStdString()
                      + "\nFILES1=Updates/setup.sh\nPATH1=~~/Update/setup.sh\nEXECUTE=0\n");
 
-    Running patchwell(folder.file("Patchwell/patchwell"), {}, environment());
+    Running patchwell(program(), {}, environment());
     // The first run has no settings of its own and says so, then uses the defaults.
     const QString notice = waitForWindow("Patchwell");
     ASSERT_FALSE(notice.isEmpty());
@@ -112,7 +87,7 @@ TEST_F(Program, GoesFromTheWelcomeThroughADownloadToFinish)
 TEST_F(Program, WithoutQuorvaneItSaysSoAndWhereItLooked)
 {
     folder.write("Windows/win.ini", "[Other]\n");
-    Running patchwell(folder.file("Patchwell/patchwell"), {}, environment());
+    Running patchwell(program(), {}, environment());
     const QString box = waitForWindow("Patchwell  -  PROGRAM FOLDER NOT FOUND  ");
     ASSERT_FALSE(box.isEmpty());
     press(box, "Return");

@@ -18,6 +18,11 @@ struct ReadCase {
     std::string expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 constexpr const char* kDefault = "(default)";
 
 class IniReadRules : public ::testing::TestWithParam<ReadCase> {};
@@ -86,6 +91,11 @@ struct WriteCase {
     const char* value;
     std::string after;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class IniWriteRules : public ::testing::TestWithParam<WriteCase> {};
 

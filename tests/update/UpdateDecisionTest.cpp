@@ -16,6 +16,11 @@ struct DecisionCase {
     UpdateChoice choice;
 };
 
+void PrintTo(const DecisionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class Decisions : public ::testing::TestWithParam<DecisionCase> {};
 
 TEST_P(Decisions, FollowTheVersionsReadAsNumbers)

@@ -11,6 +11,11 @@ struct VersionCase {
     double value;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* out)
+{
+    *out << '"' << c.text << '"';
+}
+
 class VersionValueRules : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(VersionValueRules, ReadsTheLeadingDecimalNumber)

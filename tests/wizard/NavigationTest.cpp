@@ -59,6 +59,11 @@ struct InterruptCase {
     bool closeBox;
 };
 
+void PrintTo(const InterruptCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class InterruptedGreeting : public WizardTest, public ::testing::WithParamInterface<InterruptCase> {};
 
 TEST_P(InterruptedGreeting, StopsThePageAndEndsAbout100msLater)

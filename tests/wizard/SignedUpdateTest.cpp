@@ -397,7 +397,46 @@ TEST_F(SignedUpdateTest, AServerThatTricklesIsLeftWithItsReasonAfterAMinute)
 /// The hand-off's own check, on the file as it is when the hand-off starts it.
 class SignedHandoffTest : public SignedUpdateTest {
 protected:
-    static bool started(const QString& program) { return QFile::exists(program + ".started"); }
+    void SetUp() override
+    {
+        SignedUpdateTest::SetUp();
+        // Checked updates start from private copies in the user's runtime folder.
+        previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_RUNTIME_DIR", previousRuntime);
+        SignedUpdateTest::TearDown();
+    }
+
+    /// The mark that the started updater left beside itself: beside `program`,
+    /// or beside a private copy of it. Empty while none has started.
+    QString startedMark(const QString& program) const
+    {
+        const QString name = QFileInfo(program).fileName() + ".started";
+        if (QFile::exists(program + ".started"))
+            return program + ".started";
+        const QDir copies(runtime.file("patchwell-copies"));
+        for (const QString& copy : copies.entryList({"copy-*"}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (QFile::exists(copies.filePath(copy + "/" + name)))
+                return copies.filePath(copy + "/" + name);
+        }
+        return {};
+    }
+    bool startedFromACopy(const QString& program) const
+    {
+        return startedMark(program).startsWith(runtime.file("patchwell-copies/copy-"));
+    }
+    bool started(const QString& program) const { return !startedMark(program).isEmpty(); }
+    void forgetStarts(const QString& program) const
+    {
+        QFile::remove(program + ".started");
+        QDir(runtime.file("patchwell-copies")).removeRecursively();
+    }
+
+    TempFolder runtime;
+    QByteArray previousRuntime;
 
     /// A run that downloads the signed test updater as the update file, up to Finish.
     void downloadASignedUpdater(const std::string& extraSettings)
@@ -468,11 +507,11 @@ TEST_F(SignedHandoffTest, InstallStartsAGenuineUpdateButNotOneChangedSinceItsDow
             EXPECT_FALSE(started(downloaded()));
         } else {
             EXPECT_TRUE(install.boxes.empty());
-            EXPECT_TRUE(WaitUntil([&] { return started(downloaded()); }, 10000));
+            EXPECT_TRUE(WaitUntil([&] { return startedFromACopy(downloaded()); }, 10000)) << startedMark(downloaded());
         }
         form.reset();
         install.exitCodes.clear();
-        QFile::remove(downloaded() + ".started");
+        forgetStarts(downloaded());
         install.remove(data("Version.ini"));
         install.remove("Patchwell/PatchwellAccepted.ini"); // the same version is offered again
     }
@@ -490,8 +529,8 @@ TEST_F(SignedHandoffTest, FinishChecksTheAfterUpdateProgramOnlyWhenItIsTheDownlo
         bool descriptorElsewhere; // the kept descriptor no longer names the download
         bool starts;
     } cases[] = {
-        {"the user's own program, unsigned", "~~/after update.sh", false, false, true},
-        {"the downloaded update itself", "~~/setup.sh", false, false, true},
+        {"the user's own program, unsigned, as it is", "~~/after update.sh", false, false, true},
+        {"the downloaded update itself, from its checked copy", "~~/setup.sh", false, false, true},
         {"the downloaded update, changed on disk", "~~/setup.sh", true, false, false},
         {"the downloaded update, changed, and the descriptor pointed elsewhere", "~~/setup.sh", true, true, false},
     };
@@ -510,6 +549,7 @@ TEST_F(SignedHandoffTest, FinishChecksTheAfterUpdateProgramOnlyWhenItIsTheDownlo
         ASSERT_TRUE(WaitUntil([&] { return install.ended(); }, 10000));
         if (c.starts) {
             EXPECT_TRUE(WaitUntil([&] { return started(program); }, 10000));
+            EXPECT_EQ(startedFromACopy(program), c.execFiles == "~~/setup.sh") << startedMark(program);
             EXPECT_TRUE(install.boxes.empty());
         } else {
             ASSERT_EQ(install.boxes.size(), 1u);
@@ -517,7 +557,7 @@ TEST_F(SignedHandoffTest, FinishChecksTheAfterUpdateProgramOnlyWhenItIsTheDownlo
             QTest::qWait(300); // a wrongly started updater has time to leave its mark
             EXPECT_FALSE(started(program));
         }
-        QFile::remove(program + ".started");
+        forgetStarts(program);
         install.exitCodes.clear();
         form.reset();
         server.reset();

@@ -31,6 +31,11 @@ struct EndCase {
     bool ready;
 };
 
+void PrintTo(const EndCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 UpdateRunEnd endOf(Kind kind, const QString& name = {}, const QString& reason = {}, int files = 0)
 {
     UpdateRunEnd end;

@@ -564,6 +564,49 @@ TEST_F(UpdateRunTest, AClosePressedWhileTheAssistantCongratulatesKeepsNoDescript
     EXPECT_NE(label("lblInfo")->text(), "Patchwell successfull !");
 }
 
+TEST_F(UpdateRunTest, ACancelConfirmedWhileTheAssistantCongratulatesIsSaidAndFinishStartsNothing)
+{
+    serve("Version.ini", "[Version]\nVersion=3.30\n");
+    QFile updater(QStringLiteral(PATCHWELL_BIN_DIR "/updater-standin.sh"));
+    ASSERT_TRUE(updater.open(QIODevice::ReadOnly));
+    serve("Updates/setup.run", updater.readAll().toStdString());
+    startServer();
+    // Finish would start the update it has just downloaded.
+    settings("FILES1=Updates/setup.run\nPATH1=~~/setup.run\nEXECUTE=1\nEXECFILES=~~/setup.run\n", "1");
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(WaitUntil([&] { return form->runState().intMaxPage == 1; }));
+    ASSERT_NO_FATAL_FAILURE(next());
+    ASSERT_NO_FATAL_FAILURE(next());
+    install.nextAnswer = vbYes;
+    QObject::connect(form->runState().objMerlin, &AssistantCharacter::requestStarted, form.get(),
+                     [&](const QString& request) {
+                         if (request == "Play Congratulate")
+                             QTimer::singleShot(0, form.get(), [&] {
+                                 ASSERT_TRUE(button("cmdCancel")->isEnabled());
+                                 QTest::mouseClick(button("cmdCancel"), Qt::LeftButton);
+                             });
+                     });
+    ASSERT_NO_FATAL_FAILURE(check());
+
+    EXPECT_EQ(install.boxes.size(), 1u);
+    EXPECT_EQ(install.boxes.empty() ? QString() : install.boxes[0].prompt, "Do you really want cancel the update ?");
+    // The update had been kept when the answer came: the page says so.
+    EXPECT_EQ(label("lblInfo")->text(),
+              "You cancelled the update after Quorvane Version 3.30 had been downloaded and kept.  It will not be "
+              "installed now: Patchwell offers it again the next time it runs.");
+    EXPECT_EQ(label("lblEnd")->text(), "Click Finish to end Patchwell.");
+    EXPECT_FALSE(form->runState().blnUpdateReady);
+    EXPECT_EQ(ReadIni(install.folder.file(data("Version.ini")), "Version", "Version"), "3.30");
+    EXPECT_TRUE(install.exists(data("setup.run")));
+
+    // Finish ends Patchwell and starts nothing.
+    QTest::mouseClick(button("cmdNext"), Qt::LeftButton);
+    EXPECT_EQ(install.exitCodes, std::vector<int>{0});
+    EXPECT_EQ(form->runState().intClosing, 0) << "the hand-off began";
+    QTest::qWait(300); // a wrongly started updater has time to leave its mark
+    EXPECT_FALSE(install.exists(data("setup.run.started")));
+}
+
 TEST_F(UpdateRunTest, TheAssistantSpeaksTheRunAndNoBoxIsShown)
 {
     serve("Version.ini", "[Version]\nVersion=3.30\n");

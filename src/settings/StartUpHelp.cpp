@@ -1,4 +1,4 @@
-#include "wizard/StartUpHelp.h"
+#include "settings/StartUpHelp.h"
 
 #include <QFileInfo>
 

@@ -1,0 +1,71 @@
+// One run at a time: the lock in the user's runtime folder.
+#include "platform/RunLock.h"
+
+#include "common/TempFolder.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+using namespace patchwell;
+
+namespace {
+
+/// A runtime folder of the test's own.
+class RunLockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", previous_); }
+
+    TempFolder runtime;
+
+private:
+    QByteArray previous_;
+};
+
+TEST_F(RunLockTest, OneHolderAtATimeUntilItGoes)
+{
+    std::optional<RunLock> first(RunLock::Take());
+    ASSERT_EQ(first->state(), RunLock::State::Held) << first->reason();
+    EXPECT_EQ(RunLock::FilePath(), runtime.file("patchwell.lock"));
+    EXPECT_EQ(RunLock::Take().state(), RunLock::State::HeldElsewhere);
+    {
+        const RunLock wizard = RunLock::Take(RunLock::Kind::Wizard);
+        EXPECT_EQ(wizard.state(), RunLock::State::Held) << "the wizard's lock is a lock of its own";
+        EXPECT_EQ(RunLock::Take(RunLock::Kind::Wizard).state(), RunLock::State::HeldElsewhere);
+    }
+    first.reset();
+    EXPECT_EQ(RunLock::Take().state(), RunLock::State::Held);
+}
+
+TEST_F(RunLockTest, AProgramStartedWhileTheLockIsHeldDoesNotKeepIt)
+{
+    qint64 child = 0;
+    {
+        const RunLock lock = RunLock::Take();
+        ASSERT_EQ(lock.state(), RunLock::State::Held);
+        // As the hand-off starts the updater, which outlives Patchwell.
+        ASSERT_TRUE(QProcess::startDetached("sleep", {"30"}, QString(), &child));
+    }
+    EXPECT_EQ(RunLock::Take().state(), RunLock::State::Held);
+    ::kill(static_cast<pid_t>(child), SIGKILL);
+}
+
+TEST_F(RunLockTest, ARuntimeFolderThatIsNotThereIsAFailureWithItsReason)
+{
+    qputenv("XDG_RUNTIME_DIR", runtime.file("gone").toLocal8Bit());
+    const RunLock lock = RunLock::Take();
+    EXPECT_EQ(lock.state(), RunLock::State::Failed);
+    EXPECT_TRUE(
+        lock.reason().startsWith("the lock file " + runtime.file("gone/patchwell.lock") + " cannot be opened: "))
+        << lock.reason();
+}
+
+} // namespace
