@@ -7,17 +7,22 @@
 //
 //   transfer-bench --host HOST:PORT --user NAME --password SECRET --file NAME
 //                  --out FOLDER [--rounds N] [--curl PATH] [--phases] [--probe-rounds N]
+//                  [--verify FILE --verify-data FOLDER --verify-key KEY [--verify-rounds N]]
 //
 // Output, one line each: "round ..." per round; with --phases, "phase NAME
 // SECONDS processor SECONDS" per phase (medians over the rounds); with --probe-rounds,
-// "input-delay-p99-ms D p50 D clicks N of M"; last, "bytes B patchwell-median S
-// patchwell-min S patchwell-max S curl-median S curl-min S curl-max S
-// peak-rss-kib K" (the memory before phases and probes).
+// "input-delay-p99-ms D p50 D clicks N of M"; with --verify, "verify-delay-p99-ms
+// D p50 D clicks N of M seconds S" (the window's answer while the waiting update
+// FILE is checked as Install checks it, against the signed record in the data
+// folder FOLDER and the public key KEY; S the median time of a check); last,
+// "bytes B patchwell-median S patchwell-min S patchwell-max S curl-median S
+// curl-min S curl-max S peak-rss-kib K" (the memory before phases and probes).
 #include "DownloadPhases.h"
 #include "InputDelayProbe.h"
 
 #include "ftp/FtpSession.h"
 #include "update/GetFiles.h"
+#include "update/WaitingUpdateCheck.h"
 #include "wizard/RunState.h"
 #include "wizard/TransferFrame.h"
 #include "wizard/TransferProgress.h"
@@ -175,6 +180,42 @@ bool reportPhases(const QString& host, const QString& user, const QString& passw
     return true;
 }
 
+/// The window's answer to input while the waiting update `file` is checked as
+/// Install checks it (off the window's thread, the window's events running).
+bool reportVerifying(QWidget& window, const QString& file, const QString& dataFolder, const QString& key, int rounds)
+{
+    InputDelayProbe probe(window);
+    if (!probe.usable()) {
+        std::fprintf(stderr, "transfer-bench: no X display to send input to\n");
+        return false;
+    }
+    std::vector<double> seconds;
+    for (int round = 0; round < std::max(1, rounds); ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        probe.start();
+        const SignatureCheck check =
+            CheckWaitingUpdate(file, WaitingUpdateRecord::For(file, dataFolder + "/"), key, [] {
+                QCoreApplication::processEvents();
+                return true;
+            });
+        probe.stop();
+        seconds.push_back(clock.nsecsElapsed() / 1e9);
+        if (!check) {
+            std::fprintf(stderr, "transfer-bench: the update was not verified: %s\n", qPrintable(check.reason));
+            return false;
+        }
+    }
+    if (probe.delays().empty()) {
+        std::fprintf(stderr, "transfer-bench: none of %zu clicks reached the window\n", probe.sent());
+        return false;
+    }
+    std::printf("verify-delay-p99-ms %.3f p50 %.3f clicks %zu of %zu seconds %.3f\n", percentile(probe.delays(), 0.99),
+                percentile(probe.delays(), 0.5), probe.delays().size(), probe.sent(), median(seconds));
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -192,6 +233,10 @@ int main(int argc, char** argv)
         {"curl", "The curl tool (default curl).", "path", "curl"},
         {"phases", "Also time the phases of a download."},
         {"probe-rounds", "Also measure the answer to input during so many downloads.", "n", "0"},
+        {"verify", "Also measure the answer to input while this waiting update is checked.", "file"},
+        {"verify-data", "The data folder with the update's signed record.", "folder"},
+        {"verify-key", "The vendor's public key.", "key"},
+        {"verify-rounds", "Checks while measuring (default 3).", "n", "3"},
     });
     parser.process(app);
     for (const char* required : {"host", "user", "password", "file", "out"}) {
@@ -268,6 +313,11 @@ int main(int argc, char** argv)
         std::printf("input-delay-p99-ms %.3f p50 %.3f clicks %zu of %zu\n", percentile(probe.delays(), 0.99),
                     percentile(probe.delays(), 0.5), probe.delays().size(), probe.sent());
     }
+
+    if (parser.isSet("verify")
+        && !reportVerifying(window, parser.value("verify"), parser.value("verify-data"), parser.value("verify-key"),
+                            parser.value("verify-rounds").toInt()))
+        return 1;
 
     const auto [oursMin, oursMax] = std::minmax_element(ours.begin(), ours.end());
     const auto [theirsMin, theirsMax] = std::minmax_element(theirs.begin(), theirs.end());

@@ -13,9 +13,12 @@
 #     and the demo key, as Updates/QuorvaneUpdate.run (the demo's FILES1); the
 #     OPTIONs go to patchwell-publish (the upgrade notice's files and texts).
 #
-#   demo_sign_updates FILE...
-#     Signs each FILE with the demo key (FILE.minisig beside it), as an update
-#     downloaded and verified by an earlier run keeps its signature.
+#   demo_sign_waiting_update DATA UPDATE VERSION
+#     What an earlier run that downloaded and verified UPDATE (version VERSION)
+#     keeps with it: its signature beside it, and in the data folder DATA the
+#     descriptor as the vendor signed it (Version.signed.ini, with the update's
+#     length and BLAKE2b digest, and its signature), made with b2sum and the
+#     demo key.
 #
 #   demo_tls_server DEMO SERVER_ROOT DEFAULTS
 #     Serves SERVER_ROOT read-only over FTP with explicit TLS required (vsftpd,
@@ -50,11 +53,13 @@ demo_publish() {
   echo "Published version $version on the demo server with patchwell-publish (signed with the demo key)."
 }
 
-demo_sign_updates() {
-  local file
-  for file in "$@"; do
-    minisign -S -s "$demo_keys/demo.key" -m "$file" -t "Quorvane update (signed for the demo)" >/dev/null
-  done
+demo_sign_waiting_update() {
+  local data=$1 update=$2 version=$3
+  minisign -S -s "$demo_keys/demo.key" -m "$update" -t "Quorvane update (signed for the demo)" >/dev/null
+  printf '[Version]\r\nVersion=%s\r\nUpdateSize=%s\r\nUpdateBlake2b=%s\r\n' "$version" "$(stat -c %s "$update")" \
+    "$(b2sum "$update" | cut -d' ' -f1)" >"$data/Version.signed.ini"
+  minisign -S -s "$demo_keys/demo.key" -m "$data/Version.signed.ini" -t "Quorvane $version (signed for the demo)" \
+    >/dev/null
 }
 
 demo_free_port() {

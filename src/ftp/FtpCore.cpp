@@ -59,6 +59,8 @@ bool FtpCore::configure(const std::string& user, const std::string& password)
     set(CURLOPT_ACCEPTTIMEOUT_MS, asMilliseconds(limits.accept));
     set(CURLOPT_BUFFERSIZE, static_cast<long>(kFtpReceiveBufferSize));
     set(CURLOPT_TCP_KEEPALIVE, 1L);
+    set(CURLOPT_LOW_SPEED_LIMIT, limits.trickleBytesPerSecond);
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.trickle.count()));
     // A download reads its data connection to the end: the size that the
     // server announces is checked afterwards rather than believed.
     set(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);

@@ -68,10 +68,16 @@ DownloadResult DownloadFile(FtpConnection* hConnect, const QString& strFile, std
 
     EventPacer events(observer);
     QString sinkFailure;
+    bool begun = false;
     if (remote) {
         // The bytes go to the sink in the pieces the network delivers; the
         // blocks below count them off.
-        remote->SetSink([&](const char* data, std::size_t size) {
+        FtpFile* const file = remote.get();
+        remote->SetSink([&, file](const char* data, std::size_t size) {
+            if (!begun) {
+                begun = true;
+                sink.Begin(file->Size(), file->Modified());
+            }
             if (sinkFailure.isEmpty()) {
                 const Result<void> written = sink.Write(std::string_view(data, size));
                 if (!written)

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 /// The download of one remote file, block by block, into a sink, with its
@@ -33,6 +34,14 @@ public:
     /// Keeps `bytes`, after those kept before; fails, with the reason, when it
     /// cannot, which ends the download as a local failure.
     virtual Result<void> Write(std::string_view bytes) = 0;
+    /// Just before the first Write(): the file's size and time as the server
+    /// gave them (see DownloadResult), for a sink that keeps what a later resume
+    /// of its bytes needs even when the program is killed part-way.
+    virtual void Begin(std::optional<std::int64_t> size, std::optional<std::int64_t> modified)
+    {
+        (void)size;
+        (void)modified;
+    }
 };
 
 /// Who watches a download: keeps the window alive while it runs, hears of its

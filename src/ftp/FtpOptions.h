@@ -21,6 +21,11 @@ inline constexpr std::chrono::seconds kFtpResponseTimeout{20};
 inline constexpr std::chrono::seconds kFtpAcceptTimeout{15};
 /// A download during which no byte arrives for this long fails.
 inline constexpr std::chrono::seconds kFtpStallTimeout{30};
+/// A download that receives fewer bytes a second than this, on average over
+/// kFtpTrickleTime, fails: a server that trickles a byte every few seconds
+/// passes the stall rule and would otherwise never end.
+inline constexpr long kFtpTrickleBytesPerSecond = 128;
+inline constexpr std::chrono::seconds kFtpTrickleTime{60};
 /// Closing a connection says goodbye to the server and waits this long at most
 /// for its answer: a server that no longer answers does not hold the closing up.
 inline constexpr std::chrono::seconds kFtpFarewellTimeout{1};
@@ -35,6 +40,8 @@ struct FtpTimeouts {
     std::chrono::seconds response = kFtpResponseTimeout;
     std::chrono::milliseconds stall = kFtpStallTimeout;
     std::chrono::milliseconds accept = kFtpAcceptTimeout;
+    long trickleBytesPerSecond = kFtpTrickleBytesPerSecond;
+    std::chrono::seconds trickle = kFtpTrickleTime;
 };
 
 /// Whether the session is encrypted. By default it is plain FTP with active data

@@ -231,6 +231,13 @@ void FtpTransfer::finish(CURLcode code, const QString& why)
         error = QStringLiteral("the server cannot resume the file at byte %1 (%2)")
                     .arg(resume.offset)
                     .arg(core->failureText(code));
+    } else if (code == CURLE_OPERATION_TIMEDOUT && why.isEmpty() && wasReceiving && received > 0
+               && (!size || received < remaining())) {
+        // Once data flows, libcurl waits for nothing else of the server until
+        // the end: only its low-speed limit ends a transfer in the middle.
+        error = QStringLiteral("the server sent fewer than %1 bytes a second for %2 (%3)")
+                    .arg(core->timeouts().trickleBytesPerSecond)
+                    .arg(asDuration(core->timeouts().trickle), core->failureText(code));
     } else if (code != CURLE_OK) {
         error = !why.isEmpty() ? why : TransferFailure(code, *core);
     }

@@ -14,8 +14,9 @@
 #include "settings/VendorTrust.h"
 #include "settings/modINI.h"
 #include "update/MinisignSignature.h"
-#include "update/PendingUpdate.h"
+#include "update/OffThread.h"
 #include "update/UpdateDescriptor.h"
+#include "update/WaitingUpdateCheck.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -240,24 +241,43 @@ bool InstallHandoff::MakeCheckedCopy(HandoffProgram program, std::unique_ptr<Pri
         || (program == HandoffProgram::AfterUpdateProgram && !IsDownloadedUpdate(file)))
         return true;
     PrivateCopy::RemoveStale(kKeptCopyAge);
-    Result<std::unique_ptr<PrivateCopy>> made = PrivateCopy::Make(file);
-    if (!made) {
-        TellNotGenuine(QStringLiteral("it could not be copied to be checked: ") + made.reason());
+    // A large update is copied off the window's thread, which stays alive; a
+    // close meanwhile gives the copy up.
+    using Made = Result<std::unique_ptr<PrivateCopy>>;
+    std::optional<Made> made =
+        RunOffThread<Made>([&file](const std::atomic<bool>& stop) { return PrivateCopy::Make(file, &stop); },
+                           [this] {
+                               QCoreApplication::processEvents();
+                               return !Closing();
+                           });
+    if (!made)
+        return false;
+    if (!*made) {
+        TellNotGenuine(QStringLiteral("it could not be copied to be checked: ") + made->reason());
         return false;
     }
-    copy = made.take();
+    copy = made->take();
     return IsGenuine(*copy);
 }
 
 bool InstallHandoff::IsGenuine(const PrivateCopy& copy)
 {
     const QString& file = programState().strUpdateFile;
-    // The copy's bytes, against the signature that lies beside the update.
+    // The copy's bytes against what the vendor vouched for the update (the
+    // kept descriptor as signed, and the signature beside the update), read off
+    // the window's thread while the window stays alive; a close meanwhile
+    // gives the check up.
     const SignatureCheck check =
-        CheckSignatureFile(copy.path(), SignatureFileName(file), ReadVendorTrust().updatePublicKey);
-    if (!check)
+        CheckWaitingUpdate(copy.path(), WaitingUpdateRecord::For(file, programState().strDataPath),
+                           ReadVendorTrust().updatePublicKey, [this] {
+                               QCoreApplication::processEvents();
+                               return !Closing();
+                           });
+    if (check)
+        return true;
+    if (!Closing())
         TellNotGenuine(check.reason);
-    return static_cast<bool>(check);
+    return false;
 }
 
 void InstallHandoff::TellNotGenuine(const QString& reason)

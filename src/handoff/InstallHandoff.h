@@ -61,11 +61,14 @@ enum class HandoffProgram { DownloadedUpdate, AfterUpdateProgram };
 ///
 /// When the installation's defaults carry the vendor's public key, the
 /// downloaded update is copied into a folder that only this user can write
-/// (PrivateCopy), and the copy is checked against the update's signature (its
-/// name + ".minisig") before the product is asked to close, and once more just
-/// before it starts. It is the copy that starts: whatever happens meanwhile to
-/// the file in the data folder, what runs is what was checked. One that is not
-/// genuine is not started: a box says why and the program ends. The after-update
+/// (PrivateCopy), and the copy is checked against what the vendor vouched for
+/// (the kept descriptor as signed, with its length and digest, and the
+/// update's own signature, its name + ".minisig", when it has one;
+/// CheckWaitingUpdate()) before the product is asked to close, and once more
+/// just before it starts. It is the copy that starts: whatever happens
+/// meanwhile to the file in the data folder, what runs is what was checked.
+/// One that is not genuine is not started: a box says why and the program
+/// ends. The after-update
 /// program is the user's own choice and is started as it is, unless it is the
 /// downloaded update itself (the settings' PATH1 or the kept descriptor's
 /// PATH), which is checked as for Install.
@@ -99,12 +102,14 @@ private:
     void MoveAssistantOutOfTheWay() const;
     /// When `program` must be checked (the vendor's key is set, and it is the
     /// downloaded update): copies strUpdateFile into a private folder and
-    /// checks the copy. False, having told the user why, when it cannot be
-    /// started; `copy` is left empty when nothing needs checking.
-    static bool MakeCheckedCopy(HandoffProgram program, std::unique_ptr<PrivateCopy>& copy);
-    /// Whether the copy is genuine by the signature beside strUpdateFile; when
-    /// not, tells the user why.
-    static bool IsGenuine(const PrivateCopy& copy);
+    /// checks the copy. False, having told the user why (unless the window is
+    /// closing meanwhile), when it cannot be started; `copy` is left empty when
+    /// nothing needs checking.
+    bool MakeCheckedCopy(HandoffProgram program, std::unique_ptr<PrivateCopy>& copy);
+    /// Whether the copy is genuine by what the vendor vouched for
+    /// strUpdateFile; when not, tells the user why (unless the window is
+    /// closing meanwhile).
+    bool IsGenuine(const PrivateCopy& copy);
     static void TellNotGenuine(const QString& reason);
     /// Starts `program` (strUpdateFile or its checked copy); on failure tells
     /// the user why, naming strUpdateFile.

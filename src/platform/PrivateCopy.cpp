@@ -82,11 +82,13 @@ Result<void> PrepareRoot(const QString& root)
 }
 
 /// Copies the open file `from` into the open file `to`; the reason when it cannot.
-QString CopyBytes(int from, int to)
+QString CopyBytes(int from, int to, const std::atomic<bool>* stop)
 {
     std::unique_ptr<char[]> block(new char[kBlockSize]);
     std::int64_t total = 0;
     for (;;) {
+        if (stop != nullptr && stop->load())
+            return QStringLiteral("the copy was stopped");
         const ssize_t got = ::read(from, block.get(), kBlockSize);
         if (got < 0) {
             if (errno == EINTR)
@@ -157,7 +159,7 @@ QString PrivateCopy::Root()
     return CacheRoot();
 }
 
-Result<std::unique_ptr<PrivateCopy>> PrivateCopy::Make(const QString& source)
+Result<std::unique_ptr<PrivateCopy>> PrivateCopy::Make(const QString& source, const std::atomic<bool>* stop)
 {
     using Made = Result<std::unique_ptr<PrivateCopy>>;
     const QString name = QFileInfo(source).fileName();
@@ -197,7 +199,7 @@ Result<std::unique_ptr<PrivateCopy>> PrivateCopy::Make(const QString& source)
                             + ErrorReason(errno));
     if (::fchmod(to.get(), mode) != 0)
         return Made::Failed(QStringLiteral("the copy's permissions cannot be set: ") + ErrorReason(errno));
-    if (const QString failed = CopyBytes(from.get(), to.get()); !failed.isEmpty())
+    if (const QString failed = CopyBytes(from.get(), to.get(), stop); !failed.isEmpty())
         return Made::Failed(failed);
     if (const int error = to.close(); error != 0)
         return Made::Failed(QStringLiteral("the copy cannot be written: ") + ErrorReason(error));

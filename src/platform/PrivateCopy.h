@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -27,8 +28,9 @@ public:
     /// Copies `source` under its own file name, readable and writable by its
     /// owner only, and runnable by its owner when `source` may be run. A link is
     /// followed; anything but an ordinary file is refused. Fails, with the
-    /// reason, and leaves nothing behind.
-    static Result<std::unique_ptr<PrivateCopy>> Make(const QString& source);
+    /// reason, and leaves nothing behind; also when `stop` is set meanwhile
+    /// (a large file may be copied on a thread of its own).
+    static Result<std::unique_ptr<PrivateCopy>> Make(const QString& source, const std::atomic<bool>* stop = nullptr);
 
     /// Removes the copy and its folder, unless it was kept.
     ~PrivateCopy();

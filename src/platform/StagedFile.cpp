@@ -117,23 +117,33 @@ std::string targetProblem(const fs::path& target, unsigned& mode)
 
 } // namespace
 
-std::unique_ptr<StagedFile> StagedFile::Create(const fs::path& requested, std::string& reason)
+std::unique_ptr<StagedFile> StagedFile::prepare(const fs::path& requested, std::string& reason)
 {
     if (requested.filename().empty()) {
         reason = requested.string() + " is not a file name";
         return nullptr;
     }
     const fs::path target = resolveLink(requested);
-    const fs::path folder = staged::folderOf(target);
     std::unique_ptr<StagedFile> file(new StagedFile);
     file->target_ = target;
-    if (reason = folderProblem(folder); !reason.empty())
+    if (reason = folderProblem(staged::folderOf(target)); !reason.empty())
         return nullptr;
     if (reason = targetProblem(target, file->mode_); !reason.empty())
         return nullptr;
 
     surviveFileSizeLimit();
     staged::removeAbandoned(target);
+    file->buffer_.resize(kWriteBufferSize);
+    return file;
+}
+
+std::unique_ptr<StagedFile> StagedFile::Create(const fs::path& requested, std::string& reason)
+{
+    std::unique_ptr<StagedFile> file = prepare(requested, reason);
+    if (!file)
+        return nullptr;
+    const fs::path& target = file->target_;
+    const fs::path folder = staged::folderOf(target);
 
     // Preferably a file without a name, which nothing can leave behind; else a
     // hidden temporary name beside the target. Either is locked while it lives,
@@ -165,17 +175,75 @@ std::unique_ptr<StagedFile> StagedFile::Create(const fs::path& requested, std::s
             return nullptr;
         }
     }
-    file->buffer_.resize(kWriteBufferSize);
+    return file;
+}
+
+std::unique_ptr<StagedFile> StagedFile::Continue(const fs::path& requested, std::string& reason)
+{
+    std::unique_ptr<StagedFile> file = prepare(requested, reason);
+    if (!file)
+        return nullptr;
+    const fs::path partial = staged::partialName(file->target_);
+    // Never through a link, and without waiting on a pipe in its place.
+    const int fd = ::open(partial.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        reason = "the unfinished download " + partial.string() + " cannot be used: " + errorText(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        reason = partial.string() + " is not an ordinary file";
+        return nullptr;
+    }
+    if (!staged::claim(fd, partial)) {
+        ::close(fd);
+        reason = "another program is writing " + partial.string();
+        return nullptr;
+    }
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) {
+        reason = partial.string() + ": " + errorText(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    file->fd_ = fd;
+    file->partial_ = partial;
+    file->kept_ = end;
     return file;
 }
 
 StagedFile::~StagedFile()
 {
+    if (!partial_.empty() && fd_ >= 0) {
+        // Unfinished contents stay for a later writer, every byte given written.
+        std::string ignored;
+        flushBuffer(ignored);
+        ::close(fd_);
+        return;
+    }
     Discard();
+}
+
+FileWriteResult StagedFile::StartOver()
+{
+    std::string reason;
+    if (!isOpen(reason))
+        return FileWriteResult::Failed(std::move(reason));
+    if (sealed_)
+        return FileWriteResult::Failed("the file is already finished");
+    buffered_ = 0;
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+        return FileWriteResult::Failed(errorText(errno));
+    kept_ = 0;
+    return FileWriteResult::Done();
 }
 
 void StagedFile::Discard()
 {
+    if (!partial_.empty()) // removed while still locked, as a temporary is
+        ::unlink(partial_.c_str());
+    partial_.clear();
     if (!namedTemporary_.empty()) // removed while still locked, so no one else takes it meanwhile
         ::unlink(namedTemporary_.c_str());
     namedTemporary_.clear();
@@ -213,6 +281,10 @@ bool StagedFile::write(std::string_view bytes, std::string& reason)
 {
     if (!isOpen(reason))
         return false;
+    if (sealed_) {
+        reason = "the file is already finished";
+        return false;
+    }
     // Large pieces (a network download's) go straight to the file, without a
     // copy; small ones are gathered first.
     const bool large = bytes.size() >= kDirectWriteSize;
@@ -239,37 +311,93 @@ FileWriteResult StagedFile::Commit()
     return commit(reason) ? FileWriteResult::Done() : FileWriteResult::Failed(std::move(reason));
 }
 
-bool StagedFile::commit(std::string& reason)
+void StagedFile::AddPermissions(unsigned bits)
 {
+    mode_ |= bits & 07777;
+}
+
+FileWriteResult StagedFile::Seal()
+{
+    std::string reason;
+    return seal(reason) ? FileWriteResult::Done() : FileWriteResult::Failed(std::move(reason));
+}
+
+std::filesystem::path StagedFile::ContentsPath() const
+{
+    if (!namedTemporary_.empty())
+        return namedTemporary_;
+    return fd_ >= 0 ? fs::path("/proc/self/fd/" + std::to_string(fd_)) : fs::path();
+}
+
+FileWriteResult StagedFile::Name(std::filesystem::path& named)
+{
+    std::string reason;
+    if (!seal(reason) || !name(reason))
+        return FileWriteResult::Failed(std::move(reason));
+    named = namedTemporary_;
+    return FileWriteResult::Done();
+}
+
+void StagedFile::Release()
+{
+    namedTemporary_.clear();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    buffered_ = 0;
+}
+
+bool StagedFile::seal(std::string& reason)
+{
+    if (sealed_)
+        return isOpen(reason);
     if (!isOpen(reason) || !flushBuffer(reason))
         return false;
     if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0 || ::fsync(fd_) != 0) {
         reason = errorText(errno);
         return false;
     }
-
-    if (namedTemporary_.empty()) {
-        // Give the contents a hidden name, then move it over the target.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        int error = EEXIST;
-        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-            const fs::path candidate = staged::randomName(target_);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                namedTemporary_ = candidate;
-            error = namedTemporary_.empty() ? errno : 0;
-        }
-        if (namedTemporary_.empty()) {
-            reason = "no file can be created beside " + target_.string() + ": " + errorText(error);
+    if (!partial_.empty()) {
+        // Finished: from now on a temporary like any other, and nothing a
+        // later writer could continue.
+        if (!name(reason))
             return false;
-        }
+        ::unlink(partial_.c_str());
+        partial_.clear();
     }
+    sealed_ = true;
+    return true;
+}
+
+bool StagedFile::name(std::string& reason)
+{
+    if (!namedTemporary_.empty())
+        return true;
+    // Give the contents a hidden name beside the target.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        const fs::path candidate = staged::randomName(target_);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            namedTemporary_ = candidate;
+        error = namedTemporary_.empty() ? errno : 0;
+    }
+    if (namedTemporary_.empty()) {
+        reason = "no file can be created beside " + target_.string() + ": " + errorText(error);
+        return false;
+    }
+    return true;
+}
+
+bool StagedFile::commit(std::string& reason)
+{
+    if (!seal(reason) || !name(reason))
+        return false;
     if (::rename(namedTemporary_.c_str(), target_.c_str()) != 0) {
         reason = errorText(errno);
         return false;
     }
-    namedTemporary_.clear();
-    ::close(fd_);
-    fd_ = -1;
+    Release();
 
     // Make the rename itself durable; a failure here does not undo it.
     const int folderFd = ::open(staged::folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 
 /// What follows the target's name in the name of its temporaries.
 constexpr std::string_view kMarker = ".staged-";
+/// The same for the hidden downloads of earlier versions of the program, which
+/// were not locked: they are removed as leftovers too.
+constexpr std::string_view kEarlierDownloadMarker = ".download-";
 
 /// The random part at the end of a temporary's name.
 constexpr std::size_t kRandomLength = 6;
@@ -24,14 +27,21 @@ constexpr std::size_t kRandomLength = 6;
 constexpr std::string_view kRandomLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 /// ".a.ini.staged-": the name of a temporary of "a.ini" without its random part.
-std::string namePrefix(const fs::path& target)
+std::string namePrefix(const fs::path& target, std::string_view marker = kMarker)
 {
-    return "." + target.filename().string() + std::string(kMarker);
+    return "." + target.filename().string() + std::string(marker);
 }
 
 bool isRandomLetter(char c)
 {
     return kRandomLetters.find(c) != std::string_view::npos;
+}
+
+/// Whether `name` is `prefix` followed by the random part.
+bool hasTemporaryName(std::string_view name, const std::string& prefix)
+{
+    return name.size() == prefix.size() + kRandomLength && name.substr(0, prefix.size()) == prefix
+           && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), isRandomLetter);
 }
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -85,11 +95,14 @@ fs::path randomName(const fs::path& target)
     return target.parent_path() / (namePrefix(target) + random);
 }
 
+fs::path partialName(const fs::path& target)
+{
+    return target.parent_path() / ("." + target.filename().string() + ".partial");
+}
+
 bool isTemporaryOf(std::string_view name, const fs::path& target)
 {
-    const std::string prefix = namePrefix(target);
-    return name.size() == prefix.size() + kRandomLength && name.substr(0, prefix.size()) == prefix
-           && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), isRandomLetter);
+    return hasTemporaryName(name, namePrefix(target));
 }
 
 bool claim(int fd, const fs::path& name)
@@ -110,7 +123,8 @@ void removeAbandoned(const fs::path& target)
     const int listingFd = ::dup(folderFd);
     if (DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr) {
         while (const dirent* entry = ::readdir(listing)) {
-            if (isTemporaryOf(entry->d_name, target))
+            if (isTemporaryOf(entry->d_name, target)
+                || hasTemporaryName(entry->d_name, namePrefix(target, kEarlierDownloadMarker)))
                 candidates.emplace_back(entry->d_name);
         }
         ::closedir(listing);

@@ -25,6 +25,12 @@ std::string nameTemplate(const std::filesystem::path& target);
 /// The path of a temporary of `target` with six random letters and digits.
 std::filesystem::path randomName(const std::filesystem::path& target);
 
+/// The path of the unfinished contents of `target` that a later writer may
+/// continue: the hidden file ".a.run.partial" beside "a.run". It is no
+/// temporary: removeAbandoned() leaves it alone, and its writer decides whether
+/// its bytes can still be used.
+std::filesystem::path partialName(const std::filesystem::path& target);
+
 /// Whether the bare file name `name` is that of a temporary of `target`.
 bool isTemporaryOf(std::string_view name, const std::filesystem::path& target);
 
@@ -36,8 +42,9 @@ bool isTemporaryOf(std::string_view name, const std::filesystem::path& target);
 bool claim(int fd, const std::filesystem::path& name);
 
 /// Removes, in the folder of `target`, the temporaries of `target` that no live
-/// writer holds. Files of any other name, and anything but an ordinary file
-/// (a link, a pipe, a folder), are left alone.
+/// writer holds, and the hidden downloads that earlier versions of the program
+/// left beside it (".a.ini.download-" and six letters or digits). Files of any other name, and anything but an ordinary
+/// file (a link, a pipe, a folder), are left alone.
 void removeAbandoned(const std::filesystem::path& target);
 
 } // namespace patchwell::staged

@@ -70,6 +70,15 @@ QString FailureText(const UpdateRunEnd& end)
         return end.name + QStringLiteral(" could not be saved on this computer: ") + end.reason;
     case Kind::Rejected:
         return end.name + QStringLiteral(" was rejected because it could not be verified as genuine: ") + end.reason;
+    case Kind::DescriptorRejected:
+        return end.name + QStringLiteral(" is not vouched for by the vendor's key: ") + end.reason;
+    case Kind::DescriptorUnreadable:
+        return end.name + QStringLiteral(" cannot be read as update information: ") + end.reason;
+    case Kind::Expired:
+        return QStringLiteral("the update server's update information expired on ") + end.expires;
+    case Kind::OlderThanAccepted:
+        return QStringLiteral("the update server offers Quorvane ") + end.serverVersion
+               + QStringLiteral(", older than the version ") + end.acceptedVersion + QStringLiteral(" accepted before");
     default:
         return QStringLiteral("the check did not complete") + (end.reason.isEmpty() ? QString() : ": " + end.reason);
     }
@@ -114,6 +123,9 @@ ScheduledOutcome AskTheServer(const QString& settingsFile, bool updateFileMissin
     case UpdateChoice::FileMissing:
         return OpensTheWizard(QStringLiteral("The update downloaded last has gone from ") + state.strUpdateFile
                               + QStringLiteral(" and the update server offers it again"));
+    case UpdateChoice::Expired:
+    case UpdateChoice::OlderThanAccepted:
+        break; // the run ends before as Expired or OlderThanAccepted, told above
     }
     return Ends(kProblem);
 }

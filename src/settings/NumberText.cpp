@@ -68,16 +68,21 @@ std::string leadingNumber(QStringView text)
 
 double NumberValue(QStringView text)
 {
+    return LeadingNumber(text).value_or(0.0);
+}
+
+std::optional<double> LeadingNumber(QStringView text)
+{
     const std::string number = leadingNumber(text);
     if (number.empty())
-        return 0.0;
+        return std::nullopt;
     const char* begin = number.data();
     if (*begin == '+')
         ++begin;
     double value = 0.0;
     const auto [end, error] = std::from_chars(begin, number.data() + number.size(), value);
     if (error != std::errc() || !std::isfinite(value))
-        return 0.0;
+        return std::nullopt;
     (void)end;
     return value == 0.0 ? 0.0 : value; // no negative zero
 }

@@ -11,16 +11,6 @@ bool IsUnstorableStoredCode(char16_t code)
     return code == 0 || code == u'\t' || code == u'\n' || code == u'\r';
 }
 
-/// "ö" (U+00F6), or U+0003 alone for a character that does not print.
-QString CharacterName(char32_t code)
-{
-    const QString number = QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper();
-    const bool prints = QChar::isPrint(code) && !QChar::isSpace(code);
-    if (!prints)
-        return number;
-    return QLatin1Char('"') + QString::fromUcs4(&code, 1) + QStringLiteral("\" (") + number + QLatin1Char(')');
-}
-
 } // namespace
 
 std::optional<UnstorableCharacter> FindUnstorablePasswordCharacter(const QString& strPassword)
@@ -38,15 +28,10 @@ std::optional<UnstorableCharacter> FindUnstorablePasswordCharacter(const QString
     return std::nullopt;
 }
 
-QString UnstorablePasswordMessage(const UnstorableCharacter& character)
+QString UnstorablePasswordMessage()
 {
-    const QString name = CharacterName(character.code);
-    if (character.outsideCharacterSet)
-        return QStringLiteral("The password cannot be saved: its character ") + name
-               + QStringLiteral(" is not in the settings file's character set (ISO 8859-1).  "
-                                "Please choose a password without it.");
-    return QStringLiteral("The password cannot be saved: its character ") + name
-           + QStringLiteral(" cannot be stored in the settings file.  Please choose a password without it.");
+    return QStringLiteral("The password cannot be saved: it holds a character that the settings file cannot store.  "
+                          "Please choose a password without it.");
 }
 
 } // namespace patchwell

@@ -19,8 +19,9 @@ struct UnstorableCharacter {
 /// return would end, shorten or split the stored line.
 std::optional<UnstorableCharacter> FindUnstorablePasswordCharacter(const QString& strPassword);
 
-/// The message that refuses a password for `character`. It names that one
-/// character and nothing else of the password.
-QString UnstorablePasswordMessage(const UnstorableCharacter& character);
+/// The message that refuses a password that holds a character the settings file
+/// cannot store. It shows nothing of the password, that character included: the
+/// password box is masked, and the message is not.
+QString UnstorablePasswordMessage();
 
 } // namespace patchwell

@@ -172,9 +172,9 @@ void frmFTPAdd::cmdDefaults_Click()
 void frmFTPAdd::cmdOK_Click()
 {
     // Checked before anything is written, so that a refused password leaves
-    // every file as it was. The message names the one character, nothing more.
-    if (const std::optional<UnstorableCharacter> bad = FindUnstorablePasswordCharacter(txtPass->text())) {
-        MsgBox(UnstorablePasswordMessage(*bad), vbExclamation | vbOKOnly, kTitle);
+    // every file as it was. The message shows nothing of the password.
+    if (FindUnstorablePasswordCharacter(txtPass->text())) {
+        MsgBox(UnstorablePasswordMessage(), vbExclamation | vbOKOnly, kTitle);
         txtPass->setFocus();
         return;
     }

@@ -1,8 +1,9 @@
 #include "settings/modINI.h"
 
+#include "platform/FolderBounds.h"
 #include "platform/MessageBox.h"
-#include "settings/DataFolder.h"
 #include "platform/NativePath.h"
+#include "settings/DataFolder.h"
 #include "settings/IniProfile.h"
 #include "settings/IniText.h"
 #include "settings/Latin1.h"
@@ -81,6 +82,13 @@ IniValues IniValues::Read(const QString& strFile)
     return values;
 }
 
+IniValues IniValues::FromText(std::string text)
+{
+    IniValues values;
+    values.text_ = std::move(text);
+    return values;
+}
+
 QString IniValues::Value(const QString& strSection, const QString& strKey) const
 {
     const std::string section = latin1::toBytes(strSection);
@@ -100,8 +108,25 @@ FileWriteResult StoreIniValue(const QString& strFile, const QString& strSection,
                               const QString& strValue)
 {
     const QString stored = IsRelativePathKey(strKey) ? contractDataPath(strValue) : strValue;
+    // A file of the data folder is never written through a link that leads out of it.
+    if (std::string outside = linkLeavesFolder(NativePath(strFile), NativePath(programState().strDataPath));
+        !outside.empty())
+        return FileWriteResult::Failed(std::move(outside));
     return ini::writeProfileString(NativePath(strFile), latin1::toBytes(strSection), latin1::toBytes(strKey),
                                    latin1::toBytes(stored));
+}
+
+FileWriteResult StoreIniValueInText(std::string& text, const QString& strSection, const QString& strKey,
+                                    const QString& strValue)
+{
+    const QString stored = IsRelativePathKey(strKey) ? contractDataPath(strValue) : strValue;
+    const std::string section = latin1::toBytes(strSection);
+    const std::string key = latin1::toBytes(strKey);
+    const std::string value = latin1::toBytes(stored);
+    if (std::string reason = ini::unstorableReason(section, key, value); !reason.empty())
+        return FileWriteResult::Failed(std::move(reason));
+    text = ini::withValue(text, section, key, value);
+    return FileWriteResult::Done();
 }
 
 bool WriteIni(const QString& strFile, const QString& strSection, const QString& strKey, const QString& strValue)

@@ -22,6 +22,8 @@ QString ReadIni(const QString& strFile, const QString& strSection, const QString
 class IniValues {
 public:
     static IniValues Read(const QString& strFile);
+    /// The same for the text of a file held in memory.
+    static IniValues FromText(std::string text);
     /// What ReadIni() would give for this key.
     QString Value(const QString& strSection, const QString& strKey) const;
 
@@ -34,9 +36,15 @@ private:
 bool WriteIni(const QString& strFile, const QString& strSection, const QString& strKey, const QString& strValue);
 
 /// Stores a value as WriteIni() does, without telling anyone: the result says
-/// whether it worked and why not.
+/// whether it worked and why not. A file in the data folder is not written
+/// through a link that leads outside it.
 FileWriteResult StoreIniValue(const QString& strFile, const QString& strSection, const QString& strKey,
                               const QString& strValue);
+
+/// Stores a value as WriteIni() does, into the text of an INI file held in
+/// memory (`text`), for a file that is written later as a whole.
+FileWriteResult StoreIniValueInText(std::string& text, const QString& strSection, const QString& strKey,
+                                    const QString& strValue);
 
 /// The password shift: each character's single-byte code plus 10, modulo 256.
 QString ScrambleText(const QString& strText);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace patchwell {
 
@@ -20,8 +21,10 @@ class FtpConnection;
 /// cancelled, broken or failed download untouched, and nothing is left behind.
 /// Nothing is fetched when the local file cannot be prepared. The result is
 /// true only when the file arrived whole and took its place; a local failure
-/// names the file in its reason.
+/// names the file in its reason. With `limit`, a file that grows past so many
+/// bytes is refused the moment it does, as a failure of the server.
 DownloadResult GetFiles(FtpConnection* hConnect, const QString& strFile, const QString& strNewFile,
-                        std::int32_t lngFileSize, std::int16_t vMode, DownloadObserver& observer);
+                        std::int32_t lngFileSize, std::int16_t vMode, DownloadObserver& observer,
+                        std::optional<std::int64_t> limit = std::nullopt);
 
 } // namespace patchwell

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -17,7 +18,6 @@ namespace patchwell {
 namespace {
 
 constexpr std::size_t kKeyIdSize = 8;
-constexpr std::size_t kHashSize = crypto_generichash_BYTES_MAX; // BLAKE2b-512
 constexpr std::size_t kReadPiece = 64 * 1024;
 const QByteArray kUntrustedPrefix = QByteArrayLiteral("untrusted comment: ");
 const QByteArray kTrustedPrefix = QByteArrayLiteral("trusted comment: ");
@@ -37,12 +37,6 @@ struct Signature {
     QByteArray trustedComment;
     SignatureBytes globalSignature{};
 };
-
-bool SodiumReady()
-{
-    static const bool ready = sodium_init() >= 0;
-    return ready;
-}
 
 SignatureCheck Refused(const QString& reason)
 {
@@ -83,6 +77,20 @@ bool ParsePublicKey(const QString& line, PublicKey& key)
     std::memcpy(key.keyId.data(), bytes.data() + 2, kKeyIdSize);
     std::memcpy(key.key.data(), bytes.data() + 2 + kKeyIdSize, key.key.size());
     return true;
+}
+
+/// Every key of the setting, separated by blanks; false when there is none, or
+/// when any of them is not a key.
+bool ParsePublicKeys(const QString& text, std::vector<PublicKey>& keys)
+{
+    const QStringList lines = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        PublicKey key;
+        if (!ParsePublicKey(line, key))
+            return false;
+        keys.push_back(key);
+    }
+    return !keys.empty();
 }
 
 /// The four lines of a signature file, each without its line end; a last line
@@ -174,29 +182,9 @@ private:
     std::int64_t size_ = 0;
 };
 
-/// The file's BLAKE2b-512 hash, read in pieces; memory use does not depend on
-/// the file's size.
-bool HashFile(const ReadOnlyFile& file, std::array<unsigned char, kHashSize>& hash, QString& reason)
-{
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, hash.size());
-    std::vector<unsigned char> piece(kReadPiece);
-    for (;;) {
-        const ssize_t count = file.read(piece.data(), piece.size());
-        if (count < 0) {
-            reason = Unreadable(errno);
-            return false;
-        }
-        if (count == 0)
-            break;
-        crypto_generichash_update(&state, piece.data(), static_cast<unsigned long long>(count));
-    }
-    crypto_generichash_final(&state, hash.data(), hash.size());
-    return true;
-}
-
 /// The whole file, for the legacy form; refused above kMaxLegacySignedFileSize.
-bool ReadWholeFile(const ReadOnlyFile& file, std::vector<unsigned char>& bytes, QString& reason)
+bool ReadWholeFile(const ReadOnlyFile& file, std::vector<unsigned char>& bytes, QString& reason,
+                   const std::atomic<bool>* stop)
 {
     const QString tooLarge = QStringLiteral("the signature is in minisign's legacy form, which Patchwell accepts only "
                                             "for files of up to %1 MiB")
@@ -208,6 +196,10 @@ bool ReadWholeFile(const ReadOnlyFile& file, std::vector<unsigned char>& bytes, 
     bytes.clear();
     std::vector<unsigned char> piece(kReadPiece);
     for (;;) {
+        if (stop != nullptr && stop->load()) {
+            reason = QStringLiteral("the check was stopped");
+            return false;
+        }
         const ssize_t count = file.read(piece.data(), piece.size());
         if (count < 0) {
             reason = Unreadable(errno);
@@ -224,18 +216,18 @@ bool ReadWholeFile(const ReadOnlyFile& file, std::vector<unsigned char>& bytes, 
     }
 }
 
-} // namespace
-
-SignatureCheck CheckSignature(const QString& filePath, const QByteArray& signatureText, const QString& publicKey)
+/// Everything a check needs but the signed bytes: the keys, the signature and
+/// the key that made it. A refusal when any of them fails.
+std::optional<SignatureCheck> Prepare(const QByteArray& signatureText, const QString& publicKeys, Signature& signature,
+                                      PublicKey& signer)
 {
     if (!SodiumReady())
         return Refused(QStringLiteral("the signature library cannot be started"));
-    PublicKey key;
-    if (!ParsePublicKey(publicKey, key))
+    std::vector<PublicKey> keys;
+    if (!ParsePublicKeys(publicKeys, keys))
         return Refused(QStringLiteral("the vendor's public key is not a minisign public key"));
     if (signatureText.size() > kMaxSignatureFileSize)
         return Refused(QStringLiteral("the signature file is larger than %1 bytes").arg(kMaxSignatureFileSize));
-    Signature signature;
     switch (ParseSignature(signatureText, signature)) {
     case ParseResult::Malformed:
         return Refused(QStringLiteral("the signature file is damaged or not a minisign signature"));
@@ -244,26 +236,22 @@ SignatureCheck CheckSignature(const QString& filePath, const QByteArray& signatu
     case ParseResult::Parsed:
         break;
     }
-    if (sodium_memcmp(signature.keyId.data(), key.keyId.data(), kKeyIdSize) != 0)
-        return Refused(QStringLiteral("the signature was made with another key"));
-
-    ReadOnlyFile file;
-    QString reason;
-    if (!file.open(filePath, reason))
-        return Refused(QStringLiteral("the file cannot be read: ") + reason);
-    int verified = -1;
-    if (signature.prehashed) {
-        std::array<unsigned char, kHashSize> hash{};
-        if (!HashFile(file, hash, reason))
-            return Refused(reason);
-        verified = crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(), key.key.data());
-    } else {
-        std::vector<unsigned char> bytes;
-        if (!ReadWholeFile(file, bytes, reason))
-            return Refused(reason);
-        verified = crypto_sign_verify_detached(signature.signature.data(), bytes.data(), bytes.size(), key.key.data());
+    for (const PublicKey& key : keys) {
+        if (sodium_memcmp(signature.keyId.data(), key.keyId.data(), kKeyIdSize) == 0) {
+            signer = key;
+            return std::nullopt;
+        }
     }
-    if (verified != 0)
+    return Refused(QStringLiteral("the signature was made with another key"));
+}
+
+/// Verifies the signature over `message` (the digest, or the whole file in
+/// the legacy form), then the trusted comment.
+SignatureCheck Verify(const Signature& signature, const PublicKey& key, const unsigned char* message, std::size_t size)
+{
+    if (crypto_sign_verify_detached(signature.signature.data(), message, static_cast<unsigned long long>(size),
+                                    key.key.data())
+        != 0)
         return Refused(QStringLiteral("the signature does not match the file"));
 
     // The trusted comment is signed together with the signature above.
@@ -280,6 +268,52 @@ SignatureCheck CheckSignature(const QString& filePath, const QByteArray& signatu
     check.genuine = true;
     check.trustedComment = QString::fromUtf8(signature.trustedComment);
     return check;
+}
+
+} // namespace
+
+SignatureCheck CheckSignature(const QString& filePath, const QByteArray& signatureText, const QString& publicKeys,
+                              const SignatureCheckOptions& options)
+{
+    Signature signature;
+    PublicKey key;
+    if (std::optional<SignatureCheck> refused = Prepare(signatureText, publicKeys, signature, key))
+        return *refused;
+    if (signature.prehashed) {
+        Blake2bDigest digest{};
+        if (options.knownDigest != nullptr) {
+            digest = *options.knownDigest;
+        } else {
+            const Result<FileDigest> read = DigestOfFile(filePath, options.stop);
+            if (!read)
+                return Refused(QStringLiteral("the file cannot be read: ") + read.reason());
+            digest = read->digest;
+        }
+        return Verify(signature, key, digest.data(), digest.size());
+    }
+    ReadOnlyFile file;
+    QString reason;
+    if (!file.open(filePath, reason))
+        return Refused(QStringLiteral("the file cannot be read: ") + reason);
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(file, bytes, reason, options.stop))
+        return Refused(reason);
+    return Verify(signature, key, bytes.data(), bytes.size());
+}
+
+SignatureCheck CheckSignatureOfBytes(const QByteArray& bytes, const QByteArray& signatureText,
+                                     const QString& publicKeys)
+{
+    Signature signature;
+    PublicKey key;
+    if (std::optional<SignatureCheck> refused = Prepare(signatureText, publicKeys, signature, key))
+        return *refused;
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (signature.prehashed) {
+        const Blake2bDigest digest = Blake2bOf(view);
+        return Verify(signature, key, digest.data(), digest.size());
+    }
+    return Verify(signature, key, reinterpret_cast<const unsigned char*>(view.data()), view.size());
 }
 
 Result<QByteArray> ReadSignatureFile(const QString& signaturePath)
@@ -302,12 +336,13 @@ Result<QByteArray> ReadSignatureFile(const QString& signaturePath)
     }
 }
 
-SignatureCheck CheckSignatureFile(const QString& filePath, const QString& signaturePath, const QString& publicKey)
+SignatureCheck CheckSignatureFile(const QString& filePath, const QString& signaturePath, const QString& publicKeys,
+                                  const SignatureCheckOptions& options)
 {
     const Result<QByteArray> text = ReadSignatureFile(signaturePath);
     if (!text)
         return Refused(QStringLiteral("its signature %1 cannot be read: %2").arg(signaturePath, text.reason()));
-    return CheckSignature(filePath, *text, publicKey);
+    return CheckSignature(filePath, *text, publicKeys, options);
 }
 
 } // namespace patchwell

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "platform/Result.h"
+#include "update/Blake2b.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 /// Checks files against signatures made by the minisign tool, with the vendor's
 /// public key.
 ///
 /// A public key is the base64 line of minisign's ".pub" file: "Ed", an 8-byte
-/// key id and the 32-byte Ed25519 key. A signature file has four lines: an
+/// key id and the 32-byte Ed25519 key. The vendor's setting may hold several,
+/// separated by blanks (while a key is replaced by another): a signature by any
+/// of them is accepted, and one that is not a key refuses every signature. A signature file has four lines: an
 /// untrusted comment, the base64 of the algorithm ("ED": the file's BLAKE2b-512
 /// hash is signed; "Ed": the file itself, minisign's legacy form), the key id
 /// and the 64-byte signature, then "trusted comment: " and its text, then the
@@ -40,16 +44,32 @@ struct SignatureCheck {
     explicit operator bool() const { return genuine; }
 };
 
+/// What a check may already know or must heed.
+struct SignatureCheckOptions {
+    /// The file's BLAKE2b-512 digest, when it was computed as the file arrived:
+    /// the current form then needs no read of the file (the legacy form still does).
+    const Blake2bDigest* knownDigest = nullptr;
+    /// Set from another thread to give a long read of the file up.
+    const std::atomic<bool>* stop = nullptr;
+};
+
 /// Checks the file at `filePath` against the contents of a signature file,
-/// `signatureText`, with the public key `publicKey` (the base64 line). The file
-/// must be an ordinary file; it is read once, in pieces for the current form.
-/// Genuine only when the key is well formed, the signature names the key's id,
-/// the signature matches the file, and the trusted comment is the one signed.
-SignatureCheck CheckSignature(const QString& filePath, const QByteArray& signatureText, const QString& publicKey);
+/// `signatureText`, with the public keys `publicKeys` (base64 lines, separated
+/// by blanks). The file must be an ordinary file; it is read once, in pieces
+/// for the current form. Genuine only when the keys are well formed, the
+/// signature names one key's id, the signature matches the file, and the
+/// trusted comment is the one signed.
+SignatureCheck CheckSignature(const QString& filePath, const QByteArray& signatureText, const QString& publicKeys,
+                              const SignatureCheckOptions& options = {});
+
+/// The same for bytes held in memory (a descriptor), in either form.
+SignatureCheck CheckSignatureOfBytes(const QByteArray& bytes, const QByteArray& signatureText,
+                                     const QString& publicKeys);
 
 /// The same, with the signature read from the file `signaturePath`, which must
 /// be an ordinary file of at most kMaxSignatureFileSize bytes.
-SignatureCheck CheckSignatureFile(const QString& filePath, const QString& signaturePath, const QString& publicKey);
+SignatureCheck CheckSignatureFile(const QString& filePath, const QString& signaturePath, const QString& publicKeys,
+                                  const SignatureCheckOptions& options = {});
 
 /// Reads a whole signature file of at most kMaxSignatureFileSize bytes. Fails,
 /// with the reason, when it is missing, not an ordinary file, too large or unreadable.

@@ -18,6 +18,11 @@ QString FetchedPath(const QString& strDataPath)
     return strDataPath + kFetchedFileName;
 }
 
+QString SignedPath(const QString& strDataPath)
+{
+    return strDataPath + kSignedFileName;
+}
+
 QString DateText(const QDateTime& when)
 {
     const QLocale english = QLocale::c();
@@ -32,10 +37,11 @@ QDateTime ReadDateText(const QString& text)
 
 } // namespace descriptor
 
-UpdateDescriptor UpdateDescriptor::Read(const QString& strFile)
+namespace {
+
+UpdateDescriptor FromValues(const IniValues& values)
 {
     using namespace descriptor;
-    const IniValues values = IniValues::Read(strFile);
     UpdateDescriptor read;
     read.version = values.Value(kSection, kVersion);
     read.logo = values.Value(kSection, kLogo);
@@ -45,7 +51,22 @@ UpdateDescriptor UpdateDescriptor::Read(const QString& strFile)
     read.yearPeriod = values.Value(kSection, kYearPeriod);
     read.path = values.Value(kSection, kPath);
     read.lastChecked = values.Value(kSection, kLastChecked);
+    read.updateSize = values.Value(kSection, kUpdateSize);
+    read.updateBlake2b = values.Value(kSection, kUpdateBlake2b);
+    read.expires = values.Value(kSection, kExpires);
     return read;
+}
+
+} // namespace
+
+UpdateDescriptor UpdateDescriptor::Read(const QString& strFile)
+{
+    return FromValues(IniValues::Read(strFile));
+}
+
+UpdateDescriptor UpdateDescriptor::FromText(const QByteArray& text)
+{
+    return FromValues(IniValues::FromText(text.toStdString()));
 }
 
 } // namespace patchwell

@@ -29,12 +29,23 @@ inline const QString kShortPath = QStringLiteral("SHORTPATH");
 inline const QString kMakeItem = QStringLiteral("Make Item");
 inline const QString kMakeItemValue = QStringLiteral("Temp info");
 inline const QString kNever = QStringLiteral("Never");
+inline const QString kUpdateSize = QStringLiteral("UpdateSize");
+inline const QString kUpdateBlake2b = QStringLiteral("UpdateBlake2b");
+inline const QString kExpires = QStringLiteral("Expires");
+
+/// With the vendor's key: the descriptor exactly as the vendor signed it, and
+/// its signature, kept in the data folder beside the kept descriptor (which
+/// gains keys of the program's own), so that the waiting update can be checked
+/// against what the vendor vouched for.
+inline const QString kSignedFileName = QStringLiteral("Version.signed.ini");
 
 /// The kept descriptor: the data folder `strDataPath` (ending in a separator)
 /// followed by "Version.ini".
 QString KeptPath(const QString& strDataPath);
 /// The fetched descriptor: `strDataPath` followed by "Version2.ini".
 QString FetchedPath(const QString& strDataPath);
+/// The descriptor as signed: `strDataPath` followed by "Version.signed.ini".
+QString SignedPath(const QString& strDataPath);
 
 /// A date and time as the descriptor and the pages show it: the day without a
 /// leading zero, the abbreviated English month, the year, "at", the hour on the
@@ -60,9 +71,14 @@ struct UpdateDescriptor {
     QString yearPeriod;     ///< `yearPeriod`: the year of the announced major version
     QString path;           ///< `PATH`: where the downloaded update file was kept
     QString lastChecked;    ///< `LastChecked`: when the server was last asked
+    QString updateSize;     ///< `UpdateSize`: the update file's length in bytes (signed descriptors)
+    QString updateBlake2b;  ///< `UpdateBlake2b`: its BLAKE2b-512 digest, as b2sum prints it
+    QString expires;        ///< `Expires`: the date after which the descriptor no longer holds
 
     /// Reads the descriptor at `strFile` in one read of the file.
     static UpdateDescriptor Read(const QString& strFile);
+    /// Reads a descriptor from its text.
+    static UpdateDescriptor FromText(const QByteArray& text);
 };
 
 } // namespace patchwell

@@ -34,8 +34,24 @@ struct UpdateRunEnd {
         /// fetched descriptor `path`: it was not kept.
         ShortPathNotRecorded,
         /// The fetched descriptor `path` could not take the kept one's place
-        /// `keptPath`, for `reason`.
+        /// `keptPath`, for `reason`; nothing was changed.
         DescriptorNotKept,
+        /// The server's descriptor `name` cannot be read as one, for `reason`
+        /// (empty, not text, no version number, too long); nothing was changed
+        /// and no check was recorded.
+        DescriptorUnreadable,
+        /// The server's descriptor `name` is not vouched for by the vendor's
+        /// key, for `reason`; nothing was changed.
+        DescriptorRejected,
+        /// The server's descriptor expired on `expires`; nothing was changed.
+        Expired,
+        /// The server offers `serverVersion`, below `acceptedVersion`, which was
+        /// accepted before; nothing was changed.
+        OlderThanAccepted,
+        /// The update `name` was verified, but the files of the kept set could
+        /// be changed only in part, for `reason`: `changed` hold the new update,
+        /// `unchanged` the earlier one. The rest is done at the next start.
+        KeptInPart,
         /// The window closed while the run waited (on the server, or for the
         /// assistant): it stopped, and says nothing.
         Abandoned,
@@ -52,6 +68,11 @@ struct UpdateRunEnd {
     QString keptPath;
     QString reason;
     QStringList picturesNotRemoved;
+    QString serverVersion;
+    QString acceptedVersion;
+    QString expires;
+    QStringList changed;
+    QStringList unchanged;
     UpdateChoice choice = UpdateChoice::NothingNewer;
 
     /// Whether an update was downloaded and kept, and waits to be installed:

@@ -9,6 +9,7 @@
 #include "settings/ProgramState.h"
 #include "settings/StartUpChecks.h"
 #include "settings/modINI.h"
+#include "update/KeptSet.h"
 #include "wizard/AssistantLoad.h"
 #include "wizard/RunState.h"
 
@@ -104,6 +105,9 @@ bool RunStartUp(const StartUpWindow& form, RunState& run)
     state.strInstalledVersion = search.product->installedVersion;
     state.strDataPathAsRead = search.product->dataPathAsRead;
     state.strDataPath = search.product->dataPath;
+    // A change of the kept update that a killed run left half made is finished
+    // before anything reads the kept files.
+    CompleteKeptSetChange(state.strDataPath);
 
     if (!UseSettingsFile())
         return false;

@@ -32,6 +32,15 @@ QString DownloadSuccessText(const QString& localPath)
            + QStringLiteral(" successful.");
 }
 
+/// The names of `files` without their folders, in a list: "a, b, c".
+QString FileNames(const QStringList& files)
+{
+    QStringList names;
+    for (const QString& file : files)
+        names << file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+    return names.join(QStringLiteral(", "));
+}
+
 /// Places the character beside the window, shows it, plays and speaks.
 void Present(QWidget& window, AssistantCharacter& merlin, const QString& animation, const QString& text)
 {
@@ -106,7 +115,9 @@ void UpdateRunPresenter::ServerAnswered(UpdateChoice choice, const QString& serv
                 + serverVersion + QStringLiteral("."));
         break;
     case UpdateChoice::NewMajor:
-        break; // the upgrade notice says it all
+    case UpdateChoice::Expired:
+    case UpdateChoice::OlderThanAccepted:
+        break; // the upgrade notice, or the end of the run, says it all
     case UpdateChoice::Newer:
     case UpdateChoice::FileMissing:
         w_.lblInfo->setText(QStringLiteral("Downloading Quorvane Update Version ") + serverVersion);
@@ -258,17 +269,51 @@ bool UpdateRunPresenter::ShowEnd(const UpdateRunEnd& end)
                         + QStringLiteral("."));
         EndOnFailure(QStringLiteral("Patchwell could not record the downloaded update.  Please try again."), QString());
         return false;
+    case Kind::DescriptorUnreadable:
+        EndOnFailure(QStringLiteral("Patchwell could not read the update information ") + end.name
+                         + QStringLiteral(" from the Quorvane Patchwell Server: ") + end.reason
+                         + QStringLiteral(".  Nothing was changed."),
+                     QStringLiteral("The update information on the Quorvane Update Server could not be read."));
+        return false;
+    case Kind::DescriptorRejected:
+        EndOnFailure(QStringLiteral("The update information ") + end.name
+                         + QStringLiteral(" was rejected because it could not be verified as genuine: ") + end.reason
+                         + QStringLiteral(".  Nothing was changed."),
+                     QStringLiteral("The update information could not be verified as genuine, so it was rejected."));
+        return false;
+    case Kind::Expired:
+        EndOnFailure(QStringLiteral("The update information on the Quorvane Patchwell Server expired on ") + end.expires
+                         + QStringLiteral(".  Nothing was changed."),
+                     QStringLiteral("The update information on the Quorvane Update Server has expired."));
+        return false;
+    case Kind::OlderThanAccepted:
+        EndOnFailure(QStringLiteral("The Version on the Quorvane Patchwell Server is ") + end.serverVersion
+                         + QStringLiteral(", older than Version ") + end.acceptedVersion
+                         + QStringLiteral(", which Patchwell has accepted before.  Nothing was changed."),
+                     QStringLiteral("The Quorvane Update Server offers an older version than the one you already "
+                                    "have."));
+        return false;
+    case Kind::KeptInPart:
+        TellFileProblem(QStringLiteral("Patchwell could not finish keeping the update ") + end.name
+                        + QStringLiteral(": ") + end.reason + QStringLiteral("."));
+        EndOnFailure(QStringLiteral("The update ") + end.name + QStringLiteral(" was kept only in part: ")
+                         + FileNames(end.changed) + QStringLiteral(" now hold the new version, ")
+                         + FileNames(end.unchanged)
+                         + QStringLiteral(" still the earlier one.  Patchwell finishes the change the next time it "
+                                          "starts."),
+                     QString(), QStringLiteral("The update was kept only in part."));
+        return false;
     }
     return false;
 }
 
-void UpdateRunPresenter::EndOnFailure(const QString& info, const QString& speech)
+void UpdateRunPresenter::EndOnFailure(const QString& info, const QString& speech, const QString& endText)
 {
     w_.progress->ClearFrame();
     w_.lblInfo->setText(info);
     if (!speech.isEmpty())
         Say(QString(), speech);
-    w_.lblEnd->setText(QStringLiteral("No update was downloaded."));
+    w_.lblEnd->setText(endText.isEmpty() ? QStringLiteral("No update was downloaded.") : endText);
     LeaveFinish();
 }
 

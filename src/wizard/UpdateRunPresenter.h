@@ -67,8 +67,9 @@ private:
     /// A local file could not be changed: a box says so.
     void TellFileProblem(const QString& what) const;
     /// The run ended without an update: `info` says why, and the assistant
-    /// says `speech` when there is one.
-    void EndOnFailure(const QString& info, const QString& speech);
+    /// says `speech` when there is one; `endText`, when given, takes the place
+    /// of "No update was downloaded.".
+    void EndOnFailure(const QString& info, const QString& speech, const QString& endText = {});
     void LeaveFinish();
 
     UpdateRunWindow w_;

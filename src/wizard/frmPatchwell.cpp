@@ -228,6 +228,7 @@ bool frmPatchwell::SendFiles(const QString& vName)
     context.strDataPathAsRead = program.strDataPathAsRead;
     context.strLocalVersion = program.strLocalVersion;
     context.updateFileMissing = state_.intFileMissing == 1;
+    context.server = ReadIni(program.strAppPath + program.strSettingsFile, vName, QStringLiteral("Host"));
     // Read once per run, from the installation's defaults only.
     context.updatePublicKey = ReadVendorTrust().updatePublicKey;
 

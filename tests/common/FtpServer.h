@@ -28,13 +28,16 @@ public:
         std::optional<QString> sizeReply;             ///< answer SIZE with "213 " and this text
         QString refuse;                               ///< commands answered with 502: "SIZE,MLST,LIST" or some of them
         QString listen = QStringLiteral("127.0.0.1"); ///< the address it listens on ("::1" for IPv6)
+        quint16 port = 0;                             ///< the port it listens on; 0: any free one
         /// When an active data connection is opened: "on-port" (as PORT arrives),
         /// "connect-first" (on RETR, before its "150") or "reply-first" (after it).
         QString activeOrder = QStringLiteral("on-port");
-        QString peer;  ///< serve only control connections from this address
-        QString rest;  ///< "refuse" REST, or "ignore" it and send whole files
-        QString delay; ///< commands answered late: "PASS:30,SIZE:19"
-        QString hangAfter; ///< once this file is sent whole, no further command is answered
+        QString peer;       ///< serve only control connections from this address
+        QString rest;       ///< "refuse" REST, or "ignore" it and send whole files
+        QString delay;      ///< commands answered late: "PASS:30,SIZE:19"
+        QString hangAfter;  ///< once this file is sent whole, no further command is answered
+        double trickle = 0; ///< after `trickleAfter` bytes, one byte every so many seconds
+        qint64 trickleAfter = 0;
     };
 
     explicit FtpServer(const QString& root)
@@ -64,7 +67,8 @@ public:
             arguments << "--size-reply=" + *options.sizeReply; // one argument: the text may start with "-"
         if (!options.refuse.isEmpty())
             arguments << "--refuse" << options.refuse;
-        arguments << "--host" << options.listen << "--active-order" << options.activeOrder;
+        arguments << "--host" << options.listen << "--port" << QString::number(options.port) << "--active-order"
+                  << options.activeOrder;
         if (!options.peer.isEmpty())
             arguments << "--peer" << options.peer;
         if (!options.rest.isEmpty())
@@ -73,6 +77,9 @@ public:
             arguments << "--delay" << options.delay;
         if (!options.hangAfter.isEmpty())
             arguments << "--hang-after" << options.hangAfter;
+        if (options.trickle > 0)
+            arguments << "--trickle" << QString::number(options.trickle) << "--trickle-after"
+                      << QString::number(options.trickleAfter);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start(QStringLiteral("/usr/bin/python3"), arguments);
         const std::optional<QString> first = nextLine(10000);

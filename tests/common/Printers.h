@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <iterator>
 #include <ostream>
 
 inline std::ostream& operator<<(std::ostream& out, const QString& text)
@@ -110,14 +111,34 @@ inline void PrintTo(UpdateChoice choice, std::ostream* out)
     case UpdateChoice::NewMajor:
         *out << "NewMajor";
         return;
+    case UpdateChoice::Expired:
+        *out << "Expired";
+        return;
+    case UpdateChoice::OlderThanAccepted:
+        *out << "OlderThanAccepted";
+        return;
     }
 }
 
 inline void PrintTo(UpdateRunEnd::Kind kind, std::ostream* out)
 {
-    static const char* const names[] = {"Finished", "NotFound", "NotRecorded", "DownloadFailed",
-                                        "Cancelled", "NotSaved", "NotRunnable", "Rejected",
-                                        "ShortPathNotRecorded", "DescriptorNotKept", "Abandoned"};
+    static const char* const names[] = {"Finished",
+                                        "NotFound",
+                                        "NotRecorded",
+                                        "DownloadFailed",
+                                        "Cancelled",
+                                        "NotSaved",
+                                        "NotRunnable",
+                                        "Rejected",
+                                        "ShortPathNotRecorded",
+                                        "DescriptorNotKept",
+                                        "DescriptorUnreadable",
+                                        "DescriptorRejected",
+                                        "Expired",
+                                        "OlderThanAccepted",
+                                        "KeptInPart",
+                                        "Abandoned"};
+    static_assert(std::size(names) == static_cast<std::size_t>(UpdateRunEnd::Kind::Abandoned) + 1);
     *out << names[static_cast<int>(kind)];
 }
 

@@ -6,6 +6,7 @@
 #include "common/MessageBoxes.h"
 #include "common/Minisign.h"
 #include "common/ProductStandin.h"
+#include "common/SignedDescriptor.h"
 #include "common/TempFolder.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -352,17 +354,24 @@ TEST_F(InstallHandoffTest, ACloseRequestThatCannotBePostedIsReportedAndTheUpdate
 }
 
 // With the vendor's key in the installation's defaults: the updater is checked
-// before the product is asked to close and again just before it starts.
+// before the product is asked to close and again just before it starts, against
+// the descriptor kept as the vendor signed it and against its own signature.
 class SignedInstallHandoffTest : public InstallHandoffTest {
 protected:
     void SetUp() override
     {
         InstallHandoffTest::SetUp();
         programState().strAppPath = folder.path();
+        ASSERT_TRUE(QDir(folder.path()).mkdir("Data"));
+        programState().strDataPath = folder.file("Data") + "/";
         folder.write("PatchwellDefaults.ini",
                      "[Patchwell]\nSEECONFIG=1\nUpdatePublicKey=" + vendor.publicKey().toStdString() + "\n");
         ASSERT_TRUE(vendor.sign(updater));
+        folder.write("Data/Version.signed.ini", VouchingDescriptor("5.2", updater));
+        ASSERT_TRUE(vendor.sign(record()));
     }
+
+    QString record() const { return folder.file("Data/Version.signed.ini"); }
 
     /// Changes the updater on disk; it would still leave its mark if started.
     void swapTheUpdater() const
@@ -422,17 +431,42 @@ TEST_F(SignedInstallHandoffTest, AGenuineUpdaterStartsFromItsCheckedCopy)
     expectTheCheckedCopyStarted(signedBytes);
 }
 
+TEST_F(SignedInstallHandoffTest, AnUpdaterWithoutItsOwnSignatureStartsWhenTheSignedRecordVouchesForIt)
+{
+    const std::string signedBytes = folder.read("Quorvane Update 5.2/Quorvane updater.sh");
+    QFile::remove(updater + ".minisig");
+    handoff().cmdInstall_Click();
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.prompts().join('\n').toStdString();
+    expectTheCheckedCopyStarted(signedBytes);
+}
+
 TEST_F(SignedInstallHandoffTest, AnUpdaterThatIsNotGenuineIsRefusedBeforeTheProductIsAskedToClose)
 {
     ProductStandin product;
+    TempFolder keys;
+    const MinisignKey stranger(keys.path(), "stranger");
+    const QString mismatch =
+        "it is not the update that the update information kept with it describes (its length or BLAKE2b-512 "
+        "digest differs)";
     const struct {
         const char* name;
         std::function<void()> damage;
         QString reason;
     } cases[] = {
-        {"changed on disk", [&] { swapTheUpdater(); }, "the signature does not match the file"},
-        {"without its signature", [&] { QFile::remove(updater + ".minisig"); },
-         "its signature " + updater + ".minisig cannot be read: No such file or directory"},
+        {"changed on disk", [&] { swapTheUpdater(); }, mismatch},
+        {"an older genuine updater with its own signature in its place",
+         [&] {
+             folder.write("Quorvane Update 5.2/Quorvane updater.sh", "#!/bin/sh\necho the Quorvane 5.1 updater\n");
+             ASSERT_TRUE(vendor.sign(updater));
+         },
+         mismatch},
+        {"its own signature by another key", [&] { ASSERT_TRUE(stranger.sign(updater)); },
+         "the signature was made with another key"},
+        {"the kept record altered",
+         [&] { folder.write("Data/Version.signed.ini", VouchingDescriptor("5.3", updater)); },
+         "the update information kept with it is not genuine: the signature does not match the file"},
+        {"the kept record gone", [&] { QFile::remove(record()); },
+         "the update information kept with it, " + record() + ", cannot be read: it is missing"},
         {"a named pipe in its place",
          [&] {
              QFile::remove(updater);
@@ -442,6 +476,12 @@ TEST_F(SignedInstallHandoffTest, AnUpdaterThatIsNotGenuineIsRefusedBeforeTheProd
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The genuine updater and its record, then the damage.
+        ASSERT_TRUE(QFile::remove(updater));
+        ASSERT_TRUE(QFile::copy(PATCHWELL_BIN_DIR "/updater-standin.sh", updater));
+        ASSERT_TRUE(vendor.sign(updater));
+        folder.write("Data/Version.signed.ini", VouchingDescriptor("5.2", updater));
+        ASSERT_TRUE(vendor.sign(record()));
         c.damage();
         boxes.shown.clear();
         intClosing = 0;
@@ -494,6 +534,8 @@ TEST_F(SignedInstallHandoffTest, ASwapperRacingFiftyInstallsStartsNothingUnverif
     MinisignKey::SignOptions beside;
     beside.signatureFile = updater + ".minisig";
     ASSERT_TRUE(vendor.sign(folder.file("genuine"), beside));
+    folder.write("Data/Version.signed.ini", VouchingDescriptor("5.2", folder.file("genuine")));
+    ASSERT_TRUE(vendor.sign(record()));
     QFile::remove(updater);
     ASSERT_TRUE(QFile::copy(folder.file("genuine"), updater));
 
@@ -517,7 +559,8 @@ TEST_F(SignedInstallHandoffTest, ASwapperRacingFiftyInstallsStartsNothingUnverif
         tmrUnload.stop();
         handoff().cmdInstall_Click();
         for (const QString& prompt : boxes.prompts()) {
-            EXPECT_EQ(prompt, refusal("the signature does not match the file"));
+            EXPECT_EQ(prompt, refusal("it is not the update that the update information kept with it describes "
+                                      "(its length or BLAKE2b-512 digest differs)"));
             ++refused;
         }
         EXPECT_EQ(intClosing, 1);
@@ -549,6 +592,34 @@ TEST_F(SignedInstallHandoffTest, ASwapperRacingFiftyInstallsStartsNothingUnverif
         PrivateCopy::RemoveStale(std::chrono::hours(1));
     }
     EXPECT_TRUE(copyFolders().isEmpty());
+}
+
+TEST_F(SignedInstallHandoffTest, ACloseWhileALargeUpdaterIsCheckedIsHeardAtOnceAndStartsNothing)
+{
+    // An updater of 1 GiB (its end sparse), vouched for by its record alone.
+    {
+        QFile file(updater);
+        ASSERT_TRUE(file.resize(qint64(1) << 30));
+    }
+    QFile::remove(updater + ".minisig");
+    folder.write("Data/Version.signed.ini", VouchingDescriptor("5.2", updater));
+    ASSERT_TRUE(vendor.sign(record()));
+
+    // The check reads the whole file off the window's thread: the window's
+    // events run meanwhile, and a close gives the check up at once.
+    QElapsedTimer clock;
+    qint64 closedAt = -1;
+    QTimer::singleShot(100, &window, [&] {
+        intClosing = 1;
+        closedAt = clock.elapsed();
+    });
+    clock.start();
+    handoff().cmdInstall_Click();
+    const qint64 returnedAt = clock.elapsed();
+    ASSERT_GE(closedAt, 0) << "no event ran while the updater was checked";
+    EXPECT_LT(returnedAt - closedAt, 500) << "returned " << returnedAt << " ms after the start";
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.prompts().join('\n').toStdString();
+    EXPECT_TRUE(updaterStayedIdle());
 }
 
 // With the assistant: the real character, at its fastest pace.

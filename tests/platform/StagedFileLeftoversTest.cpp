@@ -226,6 +226,18 @@ TEST(StagedFileLeftovers, ATemporaryOfALiveWriterAndEveryOtherFileAreLeftAlone)
     EXPECT_EQ(folder.entries(), after) << "once its writer is gone, its temporary goes too";
 }
 
+TEST(StagedFileLeftovers, TheHiddenDownloadsOfEarlierVersionsGoAsLeftoversToo)
+{
+    // Earlier versions downloaded an update into ".NAME.download-" and six
+    // letters or digits beside it, held by no lock: a killed one left it there.
+    TempFolder folder;
+    folder.write("setup.run", "old");
+    for (const char* name : {".setup.run.download-Ab12Cd", ".setup.run.download-abc", ".other.run.download-Ab12Cd"})
+        folder.write(name, "");
+    ASSERT_TRUE(replaceFileContents(pathOf(folder.file("setup.run")), "new"));
+    EXPECT_EQ(folder.entries(), (QStringList{".other.run.download-Ab12Cd", ".setup.run.download-abc", "setup.run"}));
+}
+
 // A write stopped by the limit on file sizes fails with its reason; the program
 // is not killed by SIGXFSZ, and the old file stays.
 TEST(StagedFileLeftovers, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProgram)

@@ -408,20 +408,20 @@ TEST_F(ConfigDialogTest, ThePasswordIsStoredScrambled)
 TEST_F(ConfigDialogTest, APasswordTheSettingsFileCannotHoldIsRefusedAndNothingIsWritten)
 {
     struct Case {
+        const char* name;
         QString password;
-        QString named;
     };
     const std::vector<Case> cases = {
-        {QString::fromUtf8("secretö"), QString::fromUtf8("\"ö\" (U+00F6)")}, // would be stored as NUL
-        {QString::fromUtf8("secretÿ"), QString::fromUtf8("\"ÿ\" (U+00FF)")}, // as a tab
-        {QString("secret") + QChar(0), "U+0000"},                            // as a line feed
-        {QString("secret") + QChar(3), "U+0003"},                            // as a carriage return
-        {QString::fromUtf8("secret€"), QString::fromUtf8("\"€\" (U+20AC)")}, // no byte in the file
-        {QString::fromUtf8("secret😀"), QString::fromUtf8("\"😀\" (U+1F600)")},
+        {"stored as NUL", QString::fromUtf8("secretö")},
+        {"as a tab", QString::fromUtf8("secretÿ")},
+        {"as a line feed", QString("secret") + QChar(0)},
+        {"as a carriage return", QString("secret") + QChar(3)},
+        {"no byte in the file", QString::fromUtf8("secret€")},
+        {"outside the basic plane", QString::fromUtf8("secret😀")},
     };
     const std::string userText = complete("Quorvane", "1", "1");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.named.toStdString());
+        SCOPED_TRACE(c.name);
         folder.write(user(), userText);
         boxes.shown.clear();
         frmFTPAdd dialog;
@@ -433,8 +433,11 @@ TEST_F(ConfigDialogTest, APasswordTheSettingsFileCannotHoldIsRefusedAndNothingIs
 
         ASSERT_EQ(boxes.shown.size(), 1);
         EXPECT_EQ(boxes.shown[0].title, "Patchwell");
-        EXPECT_TRUE(boxes.shown[0].prompt.contains(c.named)) << boxes.shown[0].prompt.toStdString();
-        EXPECT_FALSE(boxes.shown[0].prompt.contains("secret"));
+        // The box tells why, and shows nothing of the masked password, the
+        // character it refuses included.
+        EXPECT_EQ(boxes.shown[0].prompt, "The password cannot be saved: it holds a character that the settings file "
+                                         "cannot store.  Please choose a password without it.");
+        EXPECT_EQ(boxes.shown[0].style, vbExclamation | vbOKOnly);
         EXPECT_EQ(folder.read(user()), userText);
         EXPECT_FALSE(folder.exists(descriptor()));
         EXPECT_TRUE(dialog.isVisible()) << "the user can correct the password";

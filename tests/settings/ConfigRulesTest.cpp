@@ -105,13 +105,6 @@ TEST(StoredPassword, FindsTheFirstCharacterTheFileCannotHold)
         EXPECT_EQ(found->code, *c.code);
         EXPECT_EQ(found->outsideCharacterSet, c.outside);
     }
-    EXPECT_EQ(UnstorablePasswordMessage({0xF6, false}),
-              QString::fromUtf8("The password cannot be saved: its character \"ö\" (U+00F6) cannot be stored in the "
-                                "settings file.  Please choose a password without it."));
-    EXPECT_EQ(UnstorablePasswordMessage({0x20AC, true}),
-              QString::fromUtf8("The password cannot be saved: its character \"€\" (U+20AC) is not in the settings "
-                                "file's character set (ISO 8859-1).  Please choose a password without it."));
-    EXPECT_TRUE(UnstorablePasswordMessage({3, false}).contains(" U+0003 "));
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include "update/MinisignSignature.h"
 
 #include "common/Minisign.h"
+#include "common/SignedDescriptor.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <functional>
 #include <sys/resource.h>
@@ -68,6 +70,68 @@ TEST_F(MinisignSignatureTest, AGenuineFileIsAcceptedInBothFormsWithItsTrustedCom
     // An empty file has a signature too.
     const QString empty = file("empty.run", "");
     EXPECT_TRUE(CheckSignature(empty, signatureOf("empty.run", vendor), vendor.publicKey()).genuine);
+}
+
+TEST_F(MinisignSignatureTest, AnyOfSeveralKeysVouchesAndOneThatIsNoKeyVouchesForNothing)
+{
+    const MinisignKey next(folder.path(), "next");
+    const MinisignKey stranger(folder.path(), "stranger");
+    const QString update = file("setup.run", kUpdate);
+    const QString both = vendor.publicKey() + "\t " + next.publicKey() + "\n";
+    for (const MinisignKey* signer : {static_cast<const MinisignKey*>(&vendor), &next}) {
+        SCOPED_TRACE(signer == &vendor ? "the old key" : "the new key");
+        EXPECT_TRUE(CheckSignature(update, signatureOf("setup.run", *signer), both).genuine);
+    }
+    EXPECT_EQ(CheckSignature(update, signatureOf("setup.run", stranger), both).reason,
+              "the signature was made with another key");
+    EXPECT_EQ(CheckSignature(update, signatureOf("setup.run", vendor), both + " not-a-key").reason,
+              "the vendor's public key is not a minisign public key");
+    EXPECT_EQ(CheckSignature(update, signatureOf("setup.run", vendor), "  ").reason,
+              "the vendor's public key is not a minisign public key");
+}
+
+TEST_F(MinisignSignatureTest, BytesInMemoryAndAFileOfAKnownDigestAreCheckedInBothForms)
+{
+    const QString update = file("setup.run", kUpdate);
+    const QByteArray bytes = QByteArray::fromStdString(kUpdate);
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy form" : "prehashed form");
+        const QByteArray signature = signatureOf("setup.run", vendor, {{}, legacy, {}});
+        EXPECT_TRUE(CheckSignatureOfBytes(bytes, signature, vendor.publicKey()).genuine);
+        EXPECT_EQ(CheckSignatureOfBytes(bytes + "\n", signature, vendor.publicKey()).reason,
+                  "the signature does not match the file");
+
+        // With the digest known, the current form reads nothing of the file:
+        // the file's bytes no longer count, the digest does.
+        const Blake2bDigest digest = Blake2bOf(kUpdate);
+        SignatureCheckOptions known;
+        known.knownDigest = &digest;
+        file("setup.run", "changed after its digest was taken");
+        EXPECT_EQ(CheckSignature(update, signature, vendor.publicKey(), known).genuine, !legacy);
+        file("setup.run", kUpdate);
+    }
+}
+
+TEST_F(MinisignSignatureTest, DigestsAreTheOnesThatB2sumPrints)
+{
+    const QString large = file("large.bin", std::string(3 * 256 * 1024 + 17, 'x') + kUpdate);
+    const QString update = file("setup.run", kUpdate);
+    for (const QString& path : {update, large}) {
+        SCOPED_TRACE(path.toStdString());
+        const Result<FileDigest> read = DigestOfFile(path);
+        ASSERT_TRUE(read) << read.reason();
+        EXPECT_EQ(read->size, QFileInfo(path).size());
+        EXPECT_EQ(Blake2bText(read->digest), B2sum(path));
+        EXPECT_EQ(ParseBlake2bText("  " + B2sum(path).toUpper() + "\r"), read->digest);
+    }
+    EXPECT_EQ(Blake2bText(Blake2bOf(kUpdate)), B2sum(update));
+    for (const QString& text : {QString(), B2sum(update).chopped(1), B2sum(update) + "0", "g" + B2sum(update).mid(1),
+                                B2sum(update).left(64) + " " + B2sum(update).mid(65)}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(ParseBlake2bText(text));
+    }
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(DigestOfFile(large, &stop).reason(), "the check was stopped");
 }
 
 TEST_F(MinisignSignatureTest, ASignatureThatDoesNotVouchForTheFileIsRefusedWithItsReason)

@@ -212,6 +212,7 @@ TEST_P(BrokenTransfers, FailAndKeepThePreviousFile)
     FtpServer server(remote.path(), GetParam().options);
     FtpTimeouts timeouts;
     timeouts.stall = std::chrono::milliseconds(1000);
+    timeouts.trickle = std::chrono::seconds(1);
     connectTo(server, timeouts);
     MessageBoxes boxes;
 
@@ -244,11 +245,23 @@ FtpServer::Options stalled()
     return options;
 }
 
+/// One byte every half second after the first 100: never a stall of a second,
+/// yet far fewer than 128 bytes a second.
+FtpServer::Options trickled()
+{
+    FtpServer::Options options;
+    options.trickle = 0.5;
+    options.trickleAfter = 100;
+    return options;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Breaks, BrokenTransfers,
     ::testing::Values(BrokenCase{"DroppedAndReported", dropped(426), "^the transfer failed \\(.+\\)$"},
                       BrokenCase{"DroppedButReportedComplete", dropped(226), "^only 300000 of 1048576 bytes arrived$"},
-                      BrokenCase{"Stalled", stalled(), "^no data arrived for 1 second$"}),
+                      BrokenCase{"Stalled", stalled(), "^no data arrived for 1 second$"},
+                      BrokenCase{"Trickled", trickled(),
+                                 "^the server sent fewer than 128 bytes a second for 1 second \\(.+\\)$"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(GetFilesTest, AFileMissingOnTheServerSavesNothing)
@@ -263,8 +276,7 @@ TEST_F(GetFilesTest, AFileMissingOnTheServerSavesNothing)
     EXPECT_TRUE(local.entries().isEmpty());
 
     // Without a connection at all, the same.
-    const DownloadResult unconnected =
-        GetFiles(nullptr, "Update.exe", local.file("Update.exe"), 1000, 1, *watch);
+    const DownloadResult unconnected = GetFiles(nullptr, "Update.exe", local.file("Update.exe"), 1000, 1, *watch);
     EXPECT_EQ(unconnected.outcome, DownloadOutcome::RemoteFailed);
     EXPECT_EQ(unconnected.reason, "the connection to the server cannot start a transfer");
     EXPECT_TRUE(local.entries().isEmpty());
@@ -279,16 +291,15 @@ TEST_F(GetFilesTest, ALocalFileThatCannotBeCreatedIsALocalFailureAndNothingIsFet
     MessageBoxes boxes;
 
     const QString missingFolder = local.file("Updates/Update.exe");
-    const DownloadResult noFolder =
-        GetFiles(session.hConnect.get(), "Update.exe", missingFolder, 5000, 1, *watch);
+    const DownloadResult noFolder = GetFiles(session.hConnect.get(), "Update.exe", missingFolder, 5000, 1, *watch);
     EXPECT_EQ(noFolder.outcome, DownloadOutcome::LocalFailed);
     EXPECT_EQ(noFolder.reason, "the download cannot be saved as " + missingFolder + ": the folder "
                                    + local.file("Updates") + " does not exist");
 
     ASSERT_TRUE(QDir(local.path()).mkdir("ReadOnly"));
     ASSERT_EQ(::chmod(local.file("ReadOnly").toLocal8Bit().constData(), 0555), 0);
-    const DownloadResult readOnlyFolder = GetFiles(
-        session.hConnect.get(), "Update.exe", local.file("ReadOnly/Update.exe"), 5000, 1, *watch);
+    const DownloadResult readOnlyFolder =
+        GetFiles(session.hConnect.get(), "Update.exe", local.file("ReadOnly/Update.exe"), 5000, 1, *watch);
     EXPECT_EQ(readOnlyFolder.outcome, DownloadOutcome::LocalFailed);
     EXPECT_TRUE(readOnlyFolder.reason.endsWith("is read-only")) << readOnlyFolder.reason.toStdString();
     EXPECT_EQ(QDir(local.file("ReadOnly")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),

@@ -82,7 +82,7 @@ TEST_F(PublishedUpdateTest, AnAlteredUpdateOrUpdateSignatureIsRefusedAndNothingI
         const char* reason;
     } cases[] = {
         {"a byte more in the update", "Updates/setup.run", [](std::string bytes) { return bytes + "\n"; },
-         "the signature does not match the file"},
+         "it is longer than the 41 bytes that the update information gives"},
         {"the update's trusted comment", "Updates/setup.run.minisig",
          [](std::string bytes) {
              const std::size_t at = bytes.find("\tfile:");
@@ -111,20 +111,19 @@ TEST_F(PublishedUpdateTest, AnAlteredUpdateOrUpdateSignatureIsRefusedAndNothingI
     }
 }
 
-// Patchwell checks the update file's signature today; the descriptor's own
-// signature (Version.ini.minisig) and the length and digest it vouches for are
-// checked once the update run verifies the descriptor. Switch this test on then,
-// with the run's own words for the refusal in place of "could not be verified".
-// Until it is, the tool's own test shows that minisign refuses an altered
-// Version.ini against its signature.
-TEST_F(PublishedUpdateTest, DISABLED_AnAlteredDescriptorIsRefusedAndNothingIsKept)
+// The descriptor's own signature (Version.ini.minisig) is checked before any of
+// its keys is used.
+TEST_F(PublishedUpdateTest, AnAlteredDescriptorIsRefusedAndNothingIsKept)
 {
     ASSERT_NO_FATAL_FAILURE(serveThePublishedSet());
     serve("Version.ini", serverRoot.read("Version.ini") + "LastVersion=3.29\r\n");
     ASSERT_NO_FATAL_FAILURE(checkForUpdates());
-    EXPECT_TRUE(label("lblInfo")->text().contains("could not be verified")) << label("lblInfo")->text().toStdString();
+    EXPECT_EQ(label("lblInfo")->text(), "The update information Version.ini was rejected because it could not be "
+                                        "verified as genuine: the signature does not match the file.  Nothing was "
+                                        "changed.");
     EXPECT_FALSE(form->runState().blnUpdateReady);
     EXPECT_FALSE(install.exists(data("Update/setup.run")));
+    EXPECT_FALSE(install.exists(data("Version2.ini")));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // What the main window shows at the end of an update run, for every way a run
 // ends: the page's labels, the buttons it leaves, and the boxes it shows.
+#include "wizard/UpdateRunPresenter.h"
 #include "settings/ProgramState.h"
 #include "update/UpdateRunEnd.h"
 #include "wizard/RunState.h"
 #include "wizard/TransferFrame.h"
 #include "wizard/TransferProgress.h"
-#include "wizard/UpdateRunPresenter.h"
 
 #include "common/CaseName.h"
 #include "common/MessageBoxes.h"
@@ -25,9 +25,9 @@ using Kind = UpdateRunEnd::Kind;
 struct EndCase {
     const char* name;
     UpdateRunEnd end;
-    const char* info;   ///< lblInfo afterwards ("(as before)" when untouched)
+    const char* info;    ///< lblInfo afterwards ("(as before)" when untouched)
     const char* endText; ///< lblEnd afterwards
-    const char* box;    ///< the box shown, or nullptr
+    const char* box;     ///< the box shown, or nullptr
     bool ready;
 };
 
@@ -64,6 +64,29 @@ UpdateRunEnd picturesLeft()
 {
     UpdateRunEnd end = endOf(Kind::Finished, {}, {}, 4);
     end.picturesNotRemoved = QStringList{"/p/Version.gif (Permission denied)"};
+    return end;
+}
+
+UpdateRunEnd expiredOn(const QString& date)
+{
+    UpdateRunEnd end = endOf(Kind::Expired, "VERSION.INI");
+    end.expires = date;
+    return end;
+}
+
+UpdateRunEnd olderThan(const QString& server, const QString& accepted)
+{
+    UpdateRunEnd end = endOf(Kind::OlderThanAccepted, "VERSION.INI");
+    end.serverVersion = server;
+    end.acceptedVersion = accepted;
+    return end;
+}
+
+UpdateRunEnd keptInPart()
+{
+    UpdateRunEnd end = endOf(Kind::KeptInPart, "SETUP.RUN", "/d/Version.ini: input/output error");
+    end.changed = QStringList{"/d/setup.run", "/d/setup.run.minisig"};
+    end.unchanged = QStringList{"/d/Version.ini"};
     return end;
 }
 
@@ -166,15 +189,35 @@ INSTANTIATE_TEST_SUITE_P(
                 "not match the file.  Nothing was changed.",
                 kNotDownloaded, nullptr, false},
         EndCase{"ShortPathNotRecorded", withPaths(endOf(Kind::ShortPathNotRecorded), "/d/Version2.ini"),
-                "Patchwell could not record the download in /d/Version2.ini.  The update was not kept.",
-                kNotDownloaded, nullptr, false},
+                "Patchwell could not record the download in /d/Version2.ini.  The update was not kept.", kNotDownloaded,
+                nullptr, false},
         EndCase{"DescriptorNotKept",
-                withPaths(endOf(Kind::DescriptorNotKept, {}, "Permission denied"), "/d/Version2.ini",
-                          "/d/Version.ini"),
+                withPaths(endOf(Kind::DescriptorNotKept, {}, "Permission denied"), "/d/Version2.ini", "/d/Version.ini"),
                 "Patchwell could not record the downloaded update.  Please try again.", kNotDownloaded,
                 "Patchwell could not keep the update's description /d/Version2.ini as /d/Version.ini: Permission "
                 "denied.",
                 false},
+        EndCase{"DescriptorUnreadable", endOf(Kind::DescriptorUnreadable, "Version.ini", "it is empty"),
+                "Patchwell could not read the update information Version.ini from the Quorvane Patchwell Server: "
+                "it is empty.  Nothing was changed.",
+                kNotDownloaded, nullptr, false},
+        EndCase{"DescriptorRejected",
+                endOf(Kind::DescriptorRejected, "Version.ini", "the signature does not match the file"),
+                "The update information Version.ini was rejected because it could not be verified as genuine: the "
+                "signature does not match the file.  Nothing was changed.",
+                kNotDownloaded, nullptr, false},
+        EndCase{"Expired", expiredOn("2026-03-01"),
+                "The update information on the Quorvane Patchwell Server expired on 2026-03-01.  Nothing was changed.",
+                kNotDownloaded, nullptr, false},
+        EndCase{"OlderThanAccepted", olderThan("3.26", "3.30"),
+                "The Version on the Quorvane Patchwell Server is 3.26, older than Version 3.30, which Patchwell has "
+                "accepted before.  Nothing was changed.",
+                kNotDownloaded, nullptr, false},
+        EndCase{"KeptInPart", keptInPart(),
+                "The update SETUP.RUN was kept only in part: setup.run, setup.run.minisig now hold the new version, "
+                "Version.ini still the earlier one.  Patchwell finishes the change the next time it starts.",
+                "The update was kept only in part.",
+                "Patchwell could not finish keeping the update SETUP.RUN: /d/Version.ini: input/output error.", false},
         EndCase{"AbandonedWhileClosing", endOf(Kind::Abandoned), kBefore, kBefore, nullptr, false}),
     [](const auto& param) { return std::string(param.param.name); });
 

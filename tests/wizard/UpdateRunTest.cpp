@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -109,7 +111,7 @@ TEST_F(UpdateRunTest, VersionRulesDecideWhatIsFetched)
         {"3.9 is newer than 3.10", "3.10", "3.9", false, true},
         {"the same version is not newer", "3.95", "3.95", false, false},
         {"the same version with the update file gone is fetched again", "3.25", "3.95", true, true},
-        {"a garbage server version reads as 0", "3.25", "v4", false, false},
+        {"a server version that is no number is refused", "3.25", "v4", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,17 +345,179 @@ TEST_F(UpdateRunTest, AnUpdateThatCannotBeSavedIsToldOnceAndNothingIsKept)
     serve("Version.ini", "[Version]\nVersion=3.30\n");
     serve("Updates/setup.run", kUpdate);
     startServer();
-    settings("FILES1=Updates/setup.run\nPATH1=~~/No such folder/setup.run\n");
+    // Outside the data folder no folder is made.
+    const QString missing = install.folder.file("Elsewhere/No such folder");
+    settings("FILES1=Updates/setup.run\nPATH1=" + missing.toStdString() + "/setup.run\n");
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_NO_FATAL_FAILURE(check());
     ASSERT_EQ(install.boxes.size(), 1u);
-    EXPECT_TRUE(install.boxes[0].prompt.startsWith("Patchwell could not save UPDATES/SETUP.RUN: "))
-        << install.boxes[0].prompt.toStdString();
+    EXPECT_EQ(install.boxes[0].prompt, "Patchwell could not save UPDATES/SETUP.RUN: the download cannot be saved as "
+                                           + missing + "/setup.run: the folder " + missing + " does not exist.");
     EXPECT_EQ(install.boxes[0].style, vbOKOnly | vbCritical);
     EXPECT_EQ(label("lblInfo")->text(),
               "Patchwell could not save UPDATES/SETUP.RUN on this computer.  Nothing was changed.");
     EXPECT_EQ(install.readText(data("Version.ini")), "[Version]\nMake Item=Temp info\n");
     EXPECT_FALSE(form->runState().blnUpdateReady);
+    EXPECT_FALSE(QFileInfo::exists(install.folder.file("Elsewhere")));
+}
+
+TEST_F(UpdateRunTest, AFirstUpdateIntoAnEmptyDataFolderMakesItsFolderForItsOwnerAlone)
+{
+    serve("Version.ini", "[Version]\nVersion=3.30\n");
+    serve("Updates/QuorvaneUpdate.run", kUpdate);
+    startServer();
+    ASSERT_TRUE(QDir(install.folder.file(data("Update"))).removeRecursively());
+    settings("FILES1=Updates/QuorvaneUpdate.run\nPATH1=~~/Updates/Quorvane/QuorvaneUpdate.run\n");
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(check());
+    EXPECT_EQ(label("lblInfo")->text(), "Patchwell successfull !");
+    EXPECT_EQ(install.readText(data("Updates/Quorvane/QuorvaneUpdate.run")), kUpdate);
+    for (const char* folder : {"Updates", "Updates/Quorvane"}) {
+        SCOPED_TRACE(folder);
+        struct stat status {};
+        ASSERT_EQ(::stat(install.folder.file(data(folder)).toLocal8Bit().constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+    }
+    EXPECT_FALSE(install.exists(data("Version2.ini")));
+}
+
+TEST_F(UpdateRunTest, AnUnreadableDescriptorEndsTheRunRecordsNoCheckAndLeavesTheFetchedCopyAsItWas)
+{
+    const clock::Override now(kNow);
+    const std::string kept = "[Version]\nVersion=3.20\nPATH=~~/Update/setup.run\nLastChecked=1 Jan 2026 at 9:00 am\n";
+    const std::string fetched = "[Version]\nVersion=3.20\n";
+    const qint64 large = 100 * 1000 * 1000;
+    const struct {
+        const char* name;
+        std::function<void()> serveIt;
+        const char* reason;
+    } cases[] = {
+        {"binary",
+         [&] {
+             serve("Version.ini", std::string("\x7f"
+                                              "ELF\x02\x01\x01\0\0\0\0",
+                                              12)
+                                      + "[Version]\nVersion=3.30\n");
+         },
+         "it is not a text file"},
+        {"empty", [&] { serve("Version.ini", ""); }, "it is empty"},
+        {"no number where the version stands", [&] { serve("Version.ini", "[Version]\nVersion=v3.30\n"); },
+         "its version \"v3.30\" is not a number"},
+        {"no version at all", [&] { serve("Version.ini", "[Other]\nVersion=3.30\n"); }, "it gives no version"},
+        {"100 MB",
+         [&] {
+             serve("Version.ini", "[Version]\nVersion=3.30\n");
+             QFile descriptor(serverRoot.file("Version.ini"));
+             ASSERT_TRUE(descriptor.resize(large));
+         },
+         "it is larger than 65536 bytes"},
+        {"just under 16 MiB",
+         [&] { serve("Version.ini", "[Version]\nVersion=3.30\n" + std::string(16 * 1024 * 1024 - 100, ';') + "\n"); },
+         "it is larger than 65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.serveIt());
+        serve("Updates/setup.run", kUpdate);
+        startServer();
+        settings();
+        install.writeText(data("Version.ini"), kept);
+        install.writeText(data("Version2.ini"), fetched);
+        install.writeText(data("Update/setup.run"), "the earlier update");
+        ASSERT_NO_FATAL_FAILURE(connect());
+        ASSERT_NO_FATAL_FAILURE(check());
+        EXPECT_EQ(label("lblInfo")->text(),
+                  QString("Patchwell could not read the update information Version.ini from the Quorvane Patchwell "
+                          "Server: ")
+                      + c.reason + ".  Nothing was changed.");
+        EXPECT_EQ(label("lblEnd")->text(), "Click Finish to end Patchwell.");
+        EXPECT_FALSE(form->runState().blnUpdateReady);
+        EXPECT_TRUE(install.boxes.empty());
+        EXPECT_EQ(install.readText(data("Version.ini")), kept) << "no check recorded";
+        EXPECT_EQ(install.readText(data("Version2.ini")), fetched);
+        EXPECT_EQ(install.readText(data("Update/setup.run")), "the earlier update");
+        if (QFileInfo(serverRoot.file("Version.ini")).size() >= large) {
+            // The download stopped at the limit: the server sent a few of its buffers' worth, not the file.
+            ASSERT_TRUE(server->waitForEvent("incomplete Version.ini ", 10000))
+                << server->seen().join('\n').toStdString();
+            EXPECT_LT(server->seen().last().section(' ', 2).toLongLong(), large / 4)
+                << server->seen().last().toStdString();
+        }
+        form.reset();
+        server.reset();
+    }
+}
+
+TEST_F(UpdateRunTest, AFileOfTheDataFolderBehindALinkThatLeadsOutOfItStopsTheRun)
+{
+    TempFolder outside;
+    const struct {
+        const char* name;
+        QString link; ///< in the data folder
+        QString to;   ///< outside it
+        const char* stopped;
+    } cases[] = {
+        {"the fetched descriptor", data("Version2.ini"), outside.file("victim"), "VERSION.INI"},
+        {"the update file", data("Update/setup.run"), outside.file("victim"), "UPDATES/SETUP.RUN"},
+        {"the update's folder", data("Update"), outside.path(), "UPDATES/SETUP.RUN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve("Version.ini", "[Version]\nVersion=3.30\n");
+        serve("Updates/setup.run", kUpdate);
+        startServer();
+        settings();
+        outside.write("victim", "not Patchwell's");
+        QDir(install.folder.file(data("Update"))).removeRecursively();
+        QFile::remove(install.folder.file(c.link));
+        if (c.link != data("Update"))
+            QDir().mkpath(install.folder.file(data("Update")));
+        ASSERT_TRUE(QFile::link(c.to, install.folder.file(c.link)));
+        ASSERT_NO_FATAL_FAILURE(connect());
+        ASSERT_NO_FATAL_FAILURE(check());
+
+        EXPECT_EQ(label("lblInfo")->text(),
+                  QString("Patchwell could not save ") + c.stopped + " on this computer.  Nothing was changed.");
+        ASSERT_EQ(install.boxes.size(), 1u);
+        EXPECT_TRUE(install.boxes[0].prompt.contains(" that leads outside the folder " + install.dataFolder()))
+            << install.boxes[0].prompt.toStdString();
+        EXPECT_EQ(outside.read("victim"), "not Patchwell's");
+        EXPECT_EQ(outside.entries(), QStringList({"victim"}));
+        EXPECT_EQ(install.readText(data("Version.ini")), "[Version]\nMake Item=Temp info\n");
+        QFile::remove(install.folder.file(c.link));
+        install.boxes.clear();
+        form.reset();
+        server.reset();
+    }
+}
+
+TEST_F(UpdateRunTest, AReadOnlyKeptDescriptorIsNotReplacedAndNothingElseChanges)
+{
+    serve("Version.ini", "[Version]\nVersion=3.30\n");
+    serve("Updates/setup.run", kUpdate);
+    startServer();
+    settings();
+    const std::string kept = "[Version]\nVersion=3.20\nPATH=~~/Update/setup.run\n";
+    install.writeText(data("Version.ini"), kept);
+    install.writeText(data("Update/setup.run"), "the earlier update");
+    const QString keptPath = install.folder.file(data("Version.ini"));
+    ASSERT_TRUE(QFile::setPermissions(keptPath, QFile::ReadOwner | QFile::ReadGroup));
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(check());
+
+    EXPECT_EQ(label("lblInfo")->text(), "Patchwell could not record the downloaded update.  Please try again.");
+    // Refused before anything is said of a successful download.
+    ASSERT_EQ(install.boxes.size(), 1u);
+    EXPECT_EQ(install.boxes[0].prompt, "Patchwell could not keep the update's description "
+                                           + install.folder.file(data("Version2.ini")) + " as " + keptPath
+                                           + ": the file " + keptPath + " is read-only.");
+    EXPECT_EQ(install.readText(data("Version.ini")), kept);
+    EXPECT_EQ(install.readText(data("Update/setup.run")), "the earlier update");
+    EXPECT_EQ(
+        QDir(install.folder.file(data("Update"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({"setup.run"}));
+    EXPECT_FALSE(form->runState().blnUpdateReady);
+    QFile::setPermissions(keptPath, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST_F(UpdateRunTest, TheCloseBoxDuringTheRunEndsTheProgramAndKeepsNothingHalfDone)
