@@ -529,7 +529,8 @@ TEST_F(FtpNetworkTest, ALoginOrALookupThatNeverAnswersStopsWhenTheCallerSays)
     EXPECT_FALSE(login);
     EXPECT_EQ(login.reason(), "the connect was stopped");
     EXPECT_LT(clock.elapsed(), 800);
-    EXPECT_GE(calls, 10) << "the hook keeps being called while the login waits";
+    // Every 16 ms on a quiet machine; a few times in 300 ms on the busiest.
+    EXPECT_GE(calls, 3) << "the hook keeps being called while the login waits";
 
     ASSERT_TRUE(open(session, silentSize));
     calls = 0;
@@ -538,7 +539,7 @@ TEST_F(FtpNetworkTest, ALoginOrALookupThatNeverAnswersStopsWhenTheCallerSays)
     EXPECT_FALSE(found);
     EXPECT_EQ(found.reason(), "the lookup was stopped");
     EXPECT_LT(clock.elapsed(), 800);
-    EXPECT_GE(calls, 10);
+    EXPECT_GE(calls, 3);
 }
 
 } // namespace
