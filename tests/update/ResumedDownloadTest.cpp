@@ -234,4 +234,24 @@ TEST_F(ResumedDownloadTest, AKillDuringTheDownloadLeavesTheBytesThatTheNextRunCo
     EXPECT_EQ(updateFolder(), QStringList({"setup.run"}));
 }
 
+TEST_F(ResumedDownloadTest, ALinkInPlaceOfTheKeptBytesOrTheirRecordIsNeverWrittenThrough)
+{
+    ASSERT_NO_FATAL_FAILURE(offer(Noise(kSize, 4), true));
+    FtpServer::Options dropping;
+    dropping.dropAfter = kDropAt;
+    dropping.throttle = 4 * 1024 * 1024;
+    ASSERT_NO_FATAL_FAILURE(serve(dropping));
+    for (const char* name : {".setup.run.partial", ".setup.run.partial.ini"}) {
+        SCOPED_TRACE(name);
+        QDir(data("Update")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data("Update")));
+        root.write("outside", "not Patchwell's");
+        ASSERT_TRUE(QFile::link(root.file("outside"), data("Update/") + name));
+
+        const Ran dropped = run();
+        EXPECT_TRUE(dropped.output.startsWith("DownloadFailed")) << dropped.output.toStdString();
+        EXPECT_EQ(root.read("outside"), "not Patchwell's");
+    }
+}
+
 } // namespace
