@@ -5,6 +5,7 @@
 #include "settings/modINI.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <string>
 
@@ -61,6 +62,10 @@ Result<void> WritePartialRecord(const QString& path, const PartialRecord& record
 {
     if (!FitsOnALine(record.server) || !FitsOnALine(record.file) || record.file.isEmpty())
         return Result<void>::Failed(QStringLiteral("the server's or the file's name does not fit on a line"));
+    // Never written through a link, which may lead anywhere: without a record
+    // the bytes are simply not continued.
+    if (QFileInfo(path).isSymLink())
+        return Result<void>::Failed(path + QStringLiteral(" is a link"));
     QString text =
         QStringLiteral("[Partial]\nServer=%1\nFile=%2\nSize=%3\n").arg(record.server, record.file).arg(record.size);
     if (record.modified)

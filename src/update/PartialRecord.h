@@ -34,8 +34,8 @@ QString PartialRecordPath(const QString& partial);
 std::optional<PartialRecord> ReadPartialRecord(const QString& path);
 
 /// Writes `record` to `path` as one change: a reader finds the earlier record
-/// or this one, never a mixture. Fails, with the reason, when it cannot, and
-/// for a name that cannot be stored on a line of its own.
+/// or this one, never a mixture. Fails, with the reason, when it cannot, for a
+/// name that cannot be stored on a line of its own, and when `path` is a link.
 Result<void> WritePartialRecord(const QString& path, const PartialRecord& record);
 
 /// Removes the record at `path`, when there is one.

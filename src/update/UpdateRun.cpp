@@ -519,11 +519,12 @@ std::optional<DownloadResult> UpdateRun::DownloadUpdate(const Pass& pass, Pendin
             from = FtpResume{};
         }
     }
-    if (from.offset > 0) // the frame starts at the amount kept
-        view_.BlockReceived(
-            pass.size,
-            static_cast<std::int32_t>(std::min<std::int64_t>(from.offset, std::numeric_limits<std::int32_t>::max())),
-            pass.remote);
+    if (from.offset > 0) { // the frame starts at the amount kept
+        const auto kept =
+            static_cast<std::int32_t>(std::min<std::int64_t>(from.offset, std::numeric_limits<std::int32_t>::max()));
+        view_.TransferResumed(kept);
+        view_.BlockReceived(pass.size, kept, pass.remote);
+    }
     DownloadResult result = DownloadFile(hConnect, pass.remote, pass.size, 1, pending.Sink(), view_, from);
     switch (result.resume) {
     case FtpResumeOutcome::FileChanged:
@@ -540,6 +541,7 @@ std::optional<DownloadResult> UpdateRun::DownloadUpdate(const Pass& pass, Pendin
             result.outcome = DownloadOutcome::Cancelled;
             return result;
         }
+        view_.TransferResumed(0);
         result = DownloadFile(hConnect, pass.remote, pass.size, 1, pending.Sink(), view_);
         break;
     case FtpResumeOutcome::NotAsked:

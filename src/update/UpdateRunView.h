@@ -26,6 +26,9 @@ public:
     virtual void NoFileNamed() = 0;
     /// The file was found, `size` bytes as the lookup reported: its transfer begins.
     virtual void TransferStarting(std::int32_t size) = 0;
+    /// The file's transfer continues an interrupted one: `kept` bytes of it
+    /// are there already (0: it starts again from the first byte).
+    virtual void TransferResumed(std::int32_t kept) { (void)kept; }
     /// The file's transfer is over, however it ended.
     virtual void TransferEnded() = 0;
     /// The server's descriptor has been read: it offers `serverVersion`, and the

@@ -156,8 +156,9 @@ void TransferProgress::Timer_Timer()
     if (lngTicks < std::numeric_limits<std::int32_t>::max())
         ++lngTicks;
     const std::int64_t arrived = static_cast<std::int64_t>(lngBytesDone) - lngBytesLastTick;
-    if (arrived > 0 && lngTicks > 0 && lngBytesDone > 0 && frame_) {
-        const double bytesPerTick = static_cast<double>(lngBytesDone) / lngTicks;
+    const std::int64_t fetched = static_cast<std::int64_t>(lngBytesDone) - lngBytesKept;
+    if (arrived > 0 && lngTicks > 0 && fetched > 0 && frame_) {
+        const double bytesPerTick = static_cast<double>(fetched) / lngTicks;
         frame_->Lbl_Averages()->setText(QStringLiteral("Average : ") + formatNumber(bytesPerTick / 1024.0, 1)
                                         + QStringLiteral(" / Kbps"));
         const double secondsLeft = roundHalfEven((static_cast<double>(lngTotalSize) - lngBytesDone) / bytesPerTick);

@@ -91,6 +91,10 @@ public:
     std::int32_t lngBytesDone = 0;
     /// `lngBytesDone` as it was at the previous tick.
     std::int32_t lngBytesLastTick = 0;
+    /// Bytes of the current file that an earlier, interrupted download kept:
+    /// they count as done, but not towards the average speed. 0 for a whole
+    /// download; set with `lngTicks` before each file.
+    std::int32_t lngBytesKept = 0;
 
 private:
     struct Values {

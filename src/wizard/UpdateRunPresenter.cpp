@@ -94,6 +94,12 @@ void UpdateRunPresenter::TransferStarting(std::int32_t size)
     w_.frmTransfert->setVisible(true);
     w_.progress->Timer().start();
     w_.progress->lngTicks = 0;
+    w_.progress->lngBytesKept = 0;
+}
+
+void UpdateRunPresenter::TransferResumed(std::int32_t kept)
+{
+    w_.progress->lngBytesKept = kept;
 }
 
 void UpdateRunPresenter::TransferEnded()

@@ -48,6 +48,7 @@ public:
     void LookingUp() override;
     void NoFileNamed() override;
     void TransferStarting(std::int32_t size) override;
+    void TransferResumed(std::int32_t kept) override;
     void TransferEnded() override;
     void ServerAnswered(UpdateChoice choice, const QString& serverVersion) override;
     void UpdateArrived(const QString& localPath, const QString& serverVersion, bool replacesKept) override;

@@ -149,13 +149,12 @@ TEST_P(ResumedDownload, AskForTheRestOnlyWhenTheKeptBytesStillBelongAndCheckTheW
     ASSERT_NO_FATAL_FAILURE(offer(update, c.signedRun));
     FtpServer::Options dropping;
     dropping.dropAfter = kDropAt;
+    // Not so fast that the cut and its "426" come before the client has taken
+    // the data connection, which a busy machine would otherwise see now and then.
+    dropping.throttle = 4 * 1024 * 1024;
     ASSERT_NO_FATAL_FAILURE(serve(dropping));
 
-    // The first run is dropped part-way; now and then the fixture server's cut
-    // comes before the data connection was made, and that run is repeated.
-    Ran dropped;
-    for (int attempt = 0; attempt < 3 && !root.exists("Data/Update/.setup.run.partial.ini"); ++attempt)
-        dropped = run();
+    const Ran dropped = run();
     EXPECT_EQ(dropped.exitCode, 1);
     EXPECT_TRUE(dropped.output.startsWith("DownloadFailed")) << dropped.output.toStdString();
     // The bytes that arrived wait beside the update, with where they came from.
@@ -233,6 +232,26 @@ TEST_F(ResumedDownloadTest, AKillDuringTheDownloadLeavesTheBytesThatTheNextRunCo
     EXPECT_EQ(lastSent(), kSize - kept + kTail);
     EXPECT_TRUE(root.read("Data/Update/setup.run") == update);
     EXPECT_EQ(updateFolder(), QStringList({"setup.run"}));
+}
+
+TEST_F(ResumedDownloadTest, ALinkInPlaceOfTheKeptBytesOrTheirRecordIsNeverWrittenThrough)
+{
+    ASSERT_NO_FATAL_FAILURE(offer(Noise(kSize, 4), true));
+    FtpServer::Options dropping;
+    dropping.dropAfter = kDropAt;
+    dropping.throttle = 4 * 1024 * 1024;
+    ASSERT_NO_FATAL_FAILURE(serve(dropping));
+    for (const char* name : {".setup.run.partial", ".setup.run.partial.ini"}) {
+        SCOPED_TRACE(name);
+        QDir(data("Update")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data("Update")));
+        root.write("outside", "not Patchwell's");
+        ASSERT_TRUE(QFile::link(root.file("outside"), data("Update/") + name));
+
+        const Ran dropped = run();
+        EXPECT_TRUE(dropped.output.startsWith("DownloadFailed")) << dropped.output.toStdString();
+        EXPECT_EQ(root.read("outside"), "not Patchwell's");
+    }
 }
 
 } // namespace

@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{0, 5000, "4.883Kb / 0.000 Kb", nullptr, 1, QColor()},           // no total: no per cent
         ProgressCase{-1, 5000, "4.883Kb / -0.001 Kb", nullptr, 1, QColor()}),
     [](const auto& param) {
-        const std::string size = param.param.size < 0 ? "Minus" + std::to_string(-param.param.size)
-                                                      : std::to_string(param.param.size);
+        const std::string size =
+            param.param.size < 0 ? "Minus" + std::to_string(-param.param.size) : std::to_string(param.param.size);
         return std::to_string(param.param.done) + "Of" + size;
     });
 
@@ -248,6 +248,16 @@ TEST_F(TransferProgressTest, TheTimerShowsTheAverageAndTheTimeLeft)
     progress->lngTicks = 100000;
     progress->Timer_Timer();
     EXPECT_EQ(frame->lbl_Time()->text(), "Time remaining : 35791394 minutes 7 seconds");
+
+    // Bytes that an interrupted download kept count as done, not towards the speed.
+    progress->lngTotalSize = 51200;
+    progress->lngTicks = 0;
+    progress->lngBytesKept = 10240;
+    progress->lngBytesLastTick = 10240;
+    progress->ProgressBar(51200, 30720, "Update.exe");
+    progress->Timer_Timer();
+    EXPECT_EQ(frame->Lbl_Averages()->text(), "Average : 20.0 / Kbps");
+    EXPECT_EQ(frame->lbl_Time()->text(), "Time remaining : 0 minutes 1 seconds");
 }
 
 TEST(FormatTimeLeft, SplitsSecondsIntoMinutesAndSeconds)
