@@ -140,6 +140,11 @@ struct ResumeCase {
     bool kept;            ///< the second run keeps the update
 };
 
+void PrintTo(const ResumeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ResumedDownload : public ResumedDownloadTest, public ::testing::WithParamInterface<ResumeCase> {};
 
 TEST_P(ResumedDownload, AskForTheRestOnlyWhenTheKeptBytesStillBelongAndCheckTheWhole)
