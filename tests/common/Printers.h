@@ -32,20 +32,16 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* out)
 
 namespace testing::internal {
 
-template <>
-class FormatForComparison<const char*, QString> {
+template <> class FormatForComparison<const char*, QString> {
 public:
     static std::string Format(const char* value) { return PrintToString(std::string(value ? value : "(null)")); }
 };
 
-template <>
-class FormatForComparison<char*, QString> : public FormatForComparison<const char*, QString> {};
+template <> class FormatForComparison<char*, QString> : public FormatForComparison<const char*, QString> {};
 
-template <>
-class FormatForComparison<const char*, QByteArray> : public FormatForComparison<const char*, QString> {};
+template <> class FormatForComparison<const char*, QByteArray> : public FormatForComparison<const char*, QString> {};
 
-template <>
-class FormatForComparison<char*, QByteArray> : public FormatForComparison<const char*, QString> {};
+template <> class FormatForComparison<char*, QByteArray> : public FormatForComparison<const char*, QString> {};
 
 } // namespace testing::internal
 
@@ -63,6 +59,7 @@ inline void PrintTo(const QStringList& list, std::ostream* out)
 }
 
 // The outcomes of a download, a decision and an update run, by name.
+#include "common/RunEndNames.h"
 #include "ftp/DownloadResult.h"
 #include "update/UpdateDecision.h"
 #include "update/UpdateRunEnd.h"
@@ -122,24 +119,7 @@ inline void PrintTo(UpdateChoice choice, std::ostream* out)
 
 inline void PrintTo(UpdateRunEnd::Kind kind, std::ostream* out)
 {
-    static const char* const names[] = {"Finished",
-                                        "NotFound",
-                                        "NotRecorded",
-                                        "DownloadFailed",
-                                        "Cancelled",
-                                        "NotSaved",
-                                        "NotRunnable",
-                                        "Rejected",
-                                        "ShortPathNotRecorded",
-                                        "DescriptorNotKept",
-                                        "DescriptorUnreadable",
-                                        "DescriptorRejected",
-                                        "Expired",
-                                        "OlderThanAccepted",
-                                        "KeptInPart",
-                                        "Abandoned"};
-    static_assert(std::size(names) == static_cast<std::size_t>(UpdateRunEnd::Kind::Abandoned) + 1);
-    *out << names[static_cast<int>(kind)];
+    *out << NameOf(kind);
 }
 
 inline void PrintTo(const UpdateRunEnd& end, std::ostream* out)

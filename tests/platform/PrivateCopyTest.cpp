@@ -2,6 +2,7 @@
 #include "platform/PrivateCopy.h"
 #include "platform/Clock.h"
 
+#include "common/OwnRuntimeFolder.h"
 #include "common/TempFolder.h"
 
 #include <QDateTime>
@@ -26,20 +27,9 @@ mode_t ModeOf(const QString& path)
 }
 
 /// A runtime folder of the test's own, and a folder with the files to copy.
-class PrivateCopyTest : public ::testing::Test {
+class PrivateCopyTest : public OwnRuntimeFolderTest {
 protected:
-    void SetUp() override
-    {
-        previous_ = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", previous_); }
-
-    TempFolder runtime;
     TempFolder files;
-
-private:
-    QByteArray previous_;
 };
 
 TEST_F(PrivateCopyTest, HoldsTheBytesInAFolderOnlyTheUserCanEnterAndGoesWithIt)

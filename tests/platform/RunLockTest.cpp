@@ -1,7 +1,7 @@
 // One run at a time: the lock in the user's runtime folder.
 #include "platform/RunLock.h"
 
-#include "common/TempFolder.h"
+#include "common/OwnRuntimeFolder.h"
 
 #include <QProcess>
 
@@ -14,21 +14,7 @@ using namespace patchwell;
 
 namespace {
 
-/// A runtime folder of the test's own.
-class RunLockTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        previous_ = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", previous_); }
-
-    TempFolder runtime;
-
-private:
-    QByteArray previous_;
-};
+using RunLockTest = OwnRuntimeFolderTest;
 
 TEST_F(RunLockTest, OneHolderAtATimeUntilItGoes)
 {

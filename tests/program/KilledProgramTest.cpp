@@ -31,7 +31,7 @@ const QString kWindowTitle = QStringLiteral("Quorvane Patchwell");
 /// The kept files, relative to the test's folder, with their bytes.
 using Files = std::map<QString, std::string>;
 
-class KilledProgram : public WithWindowManager {
+class KilledProgram : public WithWindowManager<> {
 protected:
     void SetUp() override
     {

@@ -97,8 +97,8 @@ inline void Press(const QString& id, const QString& key)
 
 /// One window manager for all the tests of a program, ready before the first
 /// window is mapped: a window mapped while one manager ends and the next starts
-/// may never be shown.
-class WithWindowManager : public ::testing::Test {
+/// may never be shown. `Base` is the test's own fixture.
+template <class Base = ::testing::Test> class WithWindowManager : public Base {
 protected:
     static void SetUpTestSuite()
     {

@@ -17,20 +17,7 @@ namespace {
 
 const QString kWindowTitle = QStringLiteral("Quorvane Patchwell");
 
-class Program : public InstalledProgramTest {
-protected:
-    /// One window manager for all the tests, ready before the first program
-    /// maps a window: a window mapped while one manager ends and the next
-    /// starts may never be shown.
-    static void SetUpTestSuite()
-    {
-        windowManager = std::make_unique<Running>(QStringLiteral("openbox"), QStringList{});
-        ASSERT_TRUE(WaitUntil(WindowManagerReady, 15000)) << "openbox did not start";
-    }
-    static void TearDownTestSuite() { windowManager.reset(); }
-
-    static inline std::unique_ptr<Running> windowManager;
-};
+using Program = WithWindowManager<InstalledProgramTest>;
 
 TEST_F(Program, GoesFromTheWelcomeThroughADownloadToFinish)
 {
@@ -46,17 +33,17 @@ TEST_F(Program, GoesFromTheWelcomeThroughADownloadToFinish)
 
     Running patchwell(program(), {}, environment());
     // The first run has no settings of its own and says so, then uses the defaults.
-    const QString notice = waitForWindow("Patchwell");
+    const QString notice = WaitForWindow("Patchwell");
     ASSERT_FALSE(notice.isEmpty());
-    press(notice, "Return");
-    const QString window = waitForWindow(kWindowTitle);
+    Press(notice, "Return");
+    const QString window = WaitForWindow(kWindowTitle);
     ASSERT_FALSE(window.isEmpty());
     EXPECT_TRUE(QFile::exists(folder.file("Patchwell/Patchwell.ini"))) << "the defaults were copied for next time";
 
     // Enter goes on whenever Next is ready: pages 2 and 3, until the server sees the login.
     bool loggedIn = false;
     for (int press_ = 0; press_ < 20 && !loggedIn; ++press_) {
-        press(window, "Return");
+        Press(window, "Return");
         loggedIn = server.waitForEvent("login quorvane", 1000);
     }
     ASSERT_TRUE(loggedIn);
@@ -66,7 +53,7 @@ TEST_F(Program, GoesFromTheWelcomeThroughADownloadToFinish)
     const QString update = folder.file("Quorvane/Data/Update/setup.sh");
     bool downloaded = false;
     for (int press_ = 0; press_ < 20 && !downloaded; ++press_) {
-        press(window, "Return");
+        Press(window, "Return");
         downloaded = WaitUntil([&] { return ReadIni(kept, "Version", "Version") == "3.30"; }, 1000);
     }
     ASSERT_TRUE(downloaded);
@@ -75,7 +62,7 @@ TEST_F(Program, GoesFromTheWelcomeThroughADownloadToFinish)
 
     // Finish ends the program.
     for (int press_ = 0; press_ < 20 && patchwell.process.state() != QProcess::NotRunning; ++press_) {
-        press(window, "Return");
+        Press(window, "Return");
         patchwell.process.waitForFinished(1000);
     }
     ASSERT_EQ(patchwell.process.state(), QProcess::NotRunning);
@@ -88,9 +75,9 @@ TEST_F(Program, WithoutQuorvaneItSaysSoAndWhereItLooked)
 {
     folder.write("Windows/win.ini", "[Other]\n");
     Running patchwell(program(), {}, environment());
-    const QString box = waitForWindow("Patchwell  -  PROGRAM FOLDER NOT FOUND  ");
+    const QString box = WaitForWindow("Patchwell  -  PROGRAM FOLDER NOT FOUND  ");
     ASSERT_FALSE(box.isEmpty());
-    press(box, "Return");
+    Press(box, "Return");
     ASSERT_TRUE(patchwell.process.waitForFinished(10000));
     EXPECT_EQ(patchwell.process.exitCode(), 1);
     const QString errors = QString::fromUtf8(patchwell.process.readAllStandardError());

@@ -3,6 +3,7 @@
 // The built program run as its own process, as a user starts it: a sample
 // installation around a copy of it, a private runtime folder, and the X display
 // driven through xdotool.
+#include "ProgramDriving.h"
 #include "common/TempFolder.h"
 #include "common/Wait.h"
 
@@ -12,26 +13,6 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
-
-/// A program run for the test, stopped when the test ends if it still runs.
-class Running {
-public:
-    Running(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {})
-    {
-        if (!environment.isEmpty())
-            process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        EXPECT_TRUE(process.waitForStarted(10000)) << qPrintable(program + ": " + process.errorString());
-    }
-    ~Running()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    QProcess process;
-};
 
 /// How a run of a program ended.
 struct Ended {
@@ -64,37 +45,6 @@ inline Ended RunToTheEnd(const QString& program, const QStringList& arguments, c
     ended.output = QString::fromLocal8Bit(process.readAllStandardOutput());
     ended.errors = QString::fromLocal8Bit(process.readAllStandardError());
     return ended;
-}
-
-/// xdotool's output without its final line break (a window's name keeps its
-/// blanks), or nothing when it failed.
-inline QString Xdotool(const QStringList& arguments)
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
-        return {};
-    QString output = QString::fromUtf8(xdotool.readAllStandardOutput());
-    if (output.endsWith(u'\n'))
-        output.chop(1);
-    return output;
-}
-
-/// Whether a window manager runs and answers: the root window names its
-/// supporting window, and that window exists.
-inline bool WindowManagerReady()
-{
-    QProcess root;
-    root.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-    if (!root.waitForFinished(5000))
-        return false;
-    const QString line = QString::fromUtf8(root.readAllStandardOutput());
-    const qsizetype hash = line.indexOf(QLatin1String("# "));
-    if (hash < 0)
-        return false;
-    QProcess check;
-    check.start(QStringLiteral("xprop"), {"-id", line.mid(hash + 2).trimmed(), "_NET_WM_NAME"});
-    return check.waitForFinished(5000) && check.exitCode() == 0;
 }
 
 /// Quorvane 3.25 installed in a temporary folder (a Windows folder with win.ini
@@ -146,37 +96,6 @@ protected:
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         return env;
-    }
-
-    /// Waits for a shown top-level window with exactly this title; its id, or "".
-    QString waitForWindow(const QString& title)
-    {
-        QString id;
-        const bool found = WaitUntil(
-            [&] {
-                for (const QString& candidate : Xdotool({"search", "--onlyvisible", "--name", "."}).split('\n')) {
-                    if (!candidate.isEmpty() && Xdotool({"getwindowname", candidate}) == title) {
-                        id = candidate;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            15000);
-        QStringList shown;
-        if (!found) {
-            for (const QString& candidate : Xdotool({"search", "--name", "."}).split('\n'))
-                shown << candidate + " \"" + Xdotool({"getwindowname", candidate}) + "\"";
-        }
-        EXPECT_TRUE(found) << qPrintable("no window titled \"" + title + "\" among: " + shown.join(", "));
-        return id;
-    }
-
-    /// Presses `key` in the window `id`, once it has the focus.
-    void press(const QString& id, const QString& key)
-    {
-        Xdotool({"windowactivate", "--sync", id});
-        Xdotool({"key", "--clearmodifiers", key});
     }
 
     TempFolder folder;

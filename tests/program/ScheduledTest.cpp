@@ -22,15 +22,8 @@ namespace {
 const QString kWindowTitle = QStringLiteral("Quorvane Patchwell");
 const QString kNoDisplay = QStringLiteral("no display could be opened");
 
-class Scheduled : public InstalledProgramTest {
+class Scheduled : public WithWindowManager<InstalledProgramTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        windowManager = std::make_unique<Running>(QStringLiteral("openbox"), QStringList{});
-        ASSERT_TRUE(WaitUntil(WindowManagerReady, 15000)) << "openbox did not start";
-    }
-    static void TearDownTestSuite() { windowManager.reset(); }
-
     void SetUp() override
     {
         InstalledProgramTest::SetUp();
@@ -73,7 +66,6 @@ protected:
     bool serverSawAConnection() { return server->waitForEvent("connect", 1000); }
 
     std::unique_ptr<FtpServer> server;
-    static inline std::unique_ptr<Running> windowManager;
 };
 
 TEST_F(Scheduled, ACheckThatIsNotDueEndsAtOnceWithoutConnectingInAnyLocale)
@@ -174,14 +166,14 @@ TEST_F(Scheduled, SomethingToInstallOpensTheWizardOnPageOneAndNothingIsDownloade
         QProcessEnvironment env = environment();
         env.insert("PATCHWELL_REPORT_PAGES", "1");
         Running patchwell(program(), {"--scheduled"}, env);
-        const QString window = waitForWindow(kWindowTitle);
+        const QString window = WaitForWindow(kWindowTitle);
         ASSERT_FALSE(window.isEmpty());
         ASSERT_TRUE(
             WaitUntil([&] { return patchwell.process.readAllStandardError().contains("Patchwell: page 1 laid out"); }));
         EXPECT_EQ(lastChecked(), "") << "a check that found something to install is not recorded as done";
         // Escape presses Cancel: the wizard ends as it does for anyone.
         for (int tries = 0; tries < 20 && patchwell.process.state() != QProcess::NotRunning; ++tries) {
-            press(window, "Escape");
+            Press(window, "Escape");
             patchwell.process.waitForFinished(1000);
         }
         ASSERT_EQ(patchwell.process.state(), QProcess::NotRunning);
@@ -285,7 +277,7 @@ TEST_F(Scheduled, OneRunAtATimeAndAServerThatHangsGivesUpWithinTheWizardsTimeLim
     // While the wizard is open.
     {
         Running wizard(program(), {}, environment());
-        ASSERT_FALSE(waitForWindow(kWindowTitle).isEmpty());
+        ASSERT_FALSE(WaitForWindow(kWindowTitle).isEmpty());
         const Ended ended = runScheduled(withoutDisplay());
         EXPECT_EQ(ended.exitCode, 0);
         EXPECT_TRUE(ended.errors.contains("Patchwell is already running: no scheduled check now.")) << ended.errors;
@@ -323,7 +315,7 @@ TEST_F(Scheduled, AWizardOpenedByHandWhileTheCheckRunsIsNotOpenedASecondTime)
         << "the check did not start";
     // ... while the user opens Patchwell by hand.
     Running wizard(program(), {}, environment());
-    ASSERT_FALSE(waitForWindow(kWindowTitle).isEmpty());
+    ASSERT_FALSE(WaitForWindow(kWindowTitle).isEmpty());
     server->thaw();
 
     ASSERT_TRUE(check.process.waitForFinished(30000));

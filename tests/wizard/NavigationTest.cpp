@@ -1,7 +1,7 @@
-#include "wizard/TransferFrame.h"
 #include "ftp/FtpSession.h"
 #include "settings/VendorTrust.h"
 #include "wizard/FtpConnect.h"
+#include "wizard/TransferFrame.h"
 
 #include "OnlineWizardTest.h"
 #include "common/FtpServer.h"
