@@ -34,18 +34,6 @@ mode_t currentUmask()
     return mask;
 }
 
-/// The file that a write to `target` must replace: the end of a chain of links.
-fs::path resolveLink(const fs::path& target)
-{
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec)
-            return resolved;
-    }
-    return target;
-}
-
 void doNothing(int)
 {}
 
@@ -123,7 +111,7 @@ std::unique_ptr<StagedFile> StagedFile::prepare(const fs::path& requested, std::
         reason = requested.string() + " is not a file name";
         return nullptr;
     }
-    const fs::path target = resolveLink(requested);
+    const fs::path target = Replaced(requested);
     std::unique_ptr<StagedFile> file(new StagedFile);
     file->target_ = target;
     if (reason = folderProblem(staged::folderOf(target)); !reason.empty())
@@ -176,6 +164,17 @@ std::unique_ptr<StagedFile> StagedFile::Create(const fs::path& requested, std::s
         }
     }
     return file;
+}
+
+fs::path StagedFile::Replaced(const fs::path& target)
+{
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec)
+            return resolved;
+    }
+    return target;
 }
 
 std::unique_ptr<StagedFile> StagedFile::Continue(const fs::path& requested, std::string& reason)

@@ -55,6 +55,10 @@ public:
     /// writer holds it.
     static std::unique_ptr<StagedFile> Continue(const std::filesystem::path& target, std::string& reason);
 
+    /// The file that a write to `target` replaces: the end of a chain of links
+    /// at it, or `target` itself. Its temporaries are named after that file.
+    static std::filesystem::path Replaced(const std::filesystem::path& target);
+
     /// Gives the new contents up unless they were committed, or leaves the
     /// unfinished contents of Continue() for a later writer.
     ~StagedFile();

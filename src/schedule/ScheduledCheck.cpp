@@ -96,12 +96,7 @@ ScheduledOutcome AskTheServer(const QString& settingsFile, bool updateFileMissin
         return Ends(kProblem);
     }
 
-    UpdateRunContext context;
-    context.strAppPath = state.strAppPath;
-    context.strSettingsFile = state.strSettingsFile;
-    context.strDataPath = state.strDataPath;
-    context.strDataPathAsRead = state.strDataPathAsRead;
-    context.strLocalVersion = state.strLocalVersion;
+    UpdateRunContext context = UpdateRunContext::From(state);
     context.updateFileMissing = updateFileMissing;
     context.updatePublicKey = ReadVendorTrust().updatePublicKey;
     context.downloads = false;

@@ -8,6 +8,7 @@
 #include "platform/FolderBounds.h"
 #include "platform/NativePath.h"
 #include "platform/Paths.h"
+#include "platform/StagedFile.h"
 #include "platform/StagedTemporaries.h"
 #include "settings/modINI.h"
 #include "update/AcceptedVersion.h"
@@ -65,20 +66,6 @@ QString ShortPathOnceKept(const QString& file)
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + info.fileName();
 }
 
-/// The file that a write to `file` replaces, a link at it followed, as the
-/// staged files that write it name their temporaries.
-fs::path Replaced(const QString& file)
-{
-    const fs::path path = NativePath(file);
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(path, error))) {
-        const fs::path resolved = fs::weakly_canonical(path, error);
-        if (!error)
-            return resolved;
-    }
-    return path;
-}
-
 /// The window's observer while the run fetches a signature or checks a file:
 /// it keeps the window alive, and stops when the user cancels or the window closes.
 class QuietWatch : public DownloadObserver {
@@ -104,6 +91,17 @@ struct UpdateRun::Pass {
     int fileCount = 0;
     bool lastResult = false;
 };
+
+UpdateRunContext UpdateRunContext::From(const ProgramState& program)
+{
+    UpdateRunContext context;
+    context.strAppPath = program.strAppPath;
+    context.strSettingsFile = program.strSettingsFile;
+    context.strDataPath = program.strDataPath;
+    context.strDataPathAsRead = program.strDataPathAsRead;
+    context.strLocalVersion = program.strLocalVersion;
+    return context;
+}
 
 UpdateRun::UpdateRun(UpdateRunContext context, UpdateRunView& view)
     : context_(std::move(context))
@@ -152,7 +150,7 @@ void UpdateRun::TidyKeptFiles(const QString& vName) const
     if (!update.isEmpty())
         files << update << SignatureFileName(update);
     for (const QString& file : files)
-        staged::removeAbandoned(Replaced(file));
+        staged::removeAbandoned(StagedFile::Replaced(NativePath(file)));
 }
 
 void UpdateRun::EndWith(UpdateRunEnd::Kind kind, const Pass& pass, const QString& reason)

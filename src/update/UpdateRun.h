@@ -3,6 +3,7 @@
 #include "ftp/DownloadResult.h"
 #include "platform/FileSet.h"
 #include "platform/Result.h"
+#include "settings/ProgramState.h"
 #include "update/ServerDescriptor.h"
 #include "update/UpdateDescriptor.h"
 #include "update/UpdateRunEnd.h"
@@ -52,6 +53,9 @@ struct UpdateRunContext {
     /// decided on (as Checked, with the choice), having recorded the check as
     /// every run does when there is nothing newer.
     bool downloads = true;
+
+    /// The folders, files and version of the program-wide state, the rest as built.
+    static UpdateRunContext From(const ProgramState& program);
 };
 
 /// The update run, `SendFiles`: fetches the server's update descriptor, decides

@@ -221,12 +221,7 @@ void frmPatchwell::ShowStep(std::int16_t intStep)
 bool frmPatchwell::SendFiles(const QString& vName)
 {
     const ProgramState& program = programState();
-    UpdateRunContext context;
-    context.strAppPath = program.strAppPath;
-    context.strSettingsFile = program.strSettingsFile;
-    context.strDataPath = program.strDataPath;
-    context.strDataPathAsRead = program.strDataPathAsRead;
-    context.strLocalVersion = program.strLocalVersion;
+    UpdateRunContext context = UpdateRunContext::From(program);
     context.updateFileMissing = state_.intFileMissing == 1;
     context.server = ReadIni(program.strAppPath + program.strSettingsFile, vName, QStringLiteral("Host"));
     // Read once per run, from the installation's defaults only.
