@@ -1,5 +1,7 @@
 #include "platform/FileRead.h"
 
+#include "platform/FileDescriptor.h"
+
 #include "platform/ErrorText.h"
 
 #include <cerrno>
@@ -53,25 +55,6 @@ FileReadResult failedWithError(const std::filesystem::path& file, int error)
     return failed(file.string() + ": " + errorText(error));
 }
 
-/// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd)
-    {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 FileReadResult readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit)
@@ -87,7 +70,7 @@ FileReadResult readWholeFile(const std::filesystem::path& file, std::string& byt
         return failedWithError(file, errno);
     if (std::string reason = refusal(file, info, limit); !reason.empty())
         return failed(std::move(reason));
-    const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
         return failedWithError(file, errno);
     if (::fstat(fd.get(), &info) != 0)

@@ -1,5 +1,7 @@
 #include "platform/PrivateCopy.h"
 
+#include "platform/FileDescriptor.h"
+
 #include "platform/Clock.h"
 #include "platform/ErrorText.h"
 
@@ -111,31 +113,6 @@ QString CopyBytes(int from, int to, const std::atomic<bool>* stop)
         }
     }
 }
-
-/// Closes a file descriptor when it goes.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd)
-    {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    /// Closes now; the error number when closing failed, else 0.
-    int close()
-    {
-        const int result = ::close(std::exchange(fd_, -1));
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 bool IsCopyFolderName(const std::string& name)
 {

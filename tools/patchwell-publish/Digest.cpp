@@ -1,6 +1,7 @@
 #include "Digest.h"
 
 #include "platform/ErrorText.h"
+#include "platform/FileDescriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,32 +14,6 @@ namespace patchwell::publish {
 namespace {
 
 constexpr std::size_t kPiece = 256 * 1024;
-
-/// A descriptor closed with its owner.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd)
-    {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    /// Closes now, reporting a failure (a write that the close reveals).
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 std::string Failure(const std::string& what, int error)
 {
@@ -66,25 +41,9 @@ int CreateNew(const std::string& target)
 
 } // namespace
 
-std::string HexText(const Digest& digest)
-{
-    std::string text(digest.size() * 2 + 1, '\0');
-    sodium_bin2hex(text.data(), text.size(), digest.data(), digest.size());
-    text.pop_back();
-    return text;
-}
-
-Digest DigestOf(std::string_view bytes)
-{
-    Digest digest{};
-    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                       nullptr, 0);
-    return digest;
-}
-
 std::optional<CopiedFile> CopyWithDigest(const std::string& source, const std::string& target, std::string& reason)
 {
-    const Descriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
     if (in.get() < 0 || ::fstat(in.get(), &info) != 0) {
         reason = Failure(source, errno);
@@ -99,15 +58,14 @@ std::optional<CopiedFile> CopyWithDigest(const std::string& source, const std::s
         reason = Failure(source, errno);
         return std::nullopt;
     }
-    Descriptor out(CreateNew(target));
+    FileDescriptor out(CreateNew(target));
     if (out.get() < 0) {
         reason = Failure(target, errno);
         return std::nullopt;
     }
 
     CopiedFile copied;
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, copied.digest.size());
+    Blake2bHasher hasher;
     std::vector<unsigned char> piece(kPiece);
     const auto fail = [&](const std::string& text) {
         reason = text;
@@ -124,24 +82,24 @@ std::optional<CopiedFile> CopyWithDigest(const std::string& source, const std::s
             break;
         if (!WriteAll(out.get(), piece.data(), static_cast<std::size_t>(got)))
             return fail(Failure(target, errno));
-        crypto_generichash_update(&state, piece.data(), static_cast<unsigned long long>(got));
+        hasher.Add(std::string_view(reinterpret_cast<const char*>(piece.data()), static_cast<std::size_t>(got)));
         copied.size += static_cast<std::uint64_t>(got);
     }
-    if (::fsync(out.get()) != 0 || !out.close())
+    if (::fsync(out.get()) != 0 || out.close() != 0)
         return fail(Failure(target, errno));
-    crypto_generichash_final(&state, copied.digest.data(), copied.digest.size());
+    copied.digest = hasher.Finish();
     return copied;
 }
 
 bool WriteNewFile(const std::string& target, std::string_view bytes, std::string& reason)
 {
-    Descriptor out(CreateNew(target));
+    FileDescriptor out(CreateNew(target));
     if (out.get() < 0) {
         reason = Failure(target, errno);
         return false;
     }
     if (!WriteAll(out.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())
-        || ::fsync(out.get()) != 0 || !out.close()) {
+        || ::fsync(out.get()) != 0 || out.close() != 0) {
         reason = Failure(target, errno);
         ::unlink(target.c_str());
         return false;

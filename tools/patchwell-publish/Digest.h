@@ -1,24 +1,17 @@
 #pragma once
 
-#include <sodium.h>
+#include "update/Blake2b.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-/// BLAKE2b-512 digests, as `b2sum` prints them and as minisign's current form
-/// signs them, and the copy of an update file into the set being published.
+/// The copy of an update file into the set being published, with the BLAKE2b-512
+/// digest of the bytes written (update/Blake2b.h).
 namespace patchwell::publish {
 
-using Digest = std::array<unsigned char, crypto_generichash_BYTES_MAX>;
-
-/// The digest as 128 lower-case hex digits.
-std::string HexText(const Digest& digest);
-
-/// The digest of `bytes`.
-Digest DigestOf(std::string_view bytes);
+using Digest = Blake2bDigest;
 
 /// What was copied: the bytes written and their digest.
 struct CopiedFile {

@@ -65,7 +65,7 @@ std::string DescriptorText(const PublishOptions& options, const CopiedFile& upda
     };
     set("Version", ToDescriptorText(options.version));
     set("UpdateSize", std::to_string(update.size));
-    set("UpdateBlake2b", HexText(update.digest));
+    set("UpdateBlake2b", Blake2bText(update.digest).toStdString());
     set("Expires", options.expires);
     if (options.notice()) {
         set("Logo", ToDescriptorText(BaseName(options.logoFile)));
@@ -145,7 +145,7 @@ int Publish(const PublishOptions& options)
     const std::string descriptor = DescriptorText(options, *update);
     if (!WriteInSet(*set, kDescriptor, descriptor, reason)
         || !WriteInSet(*set, kDescriptor + kSignature,
-                       SignatureFileText(*key, DigestOf(descriptor), TrustedComment(now, kDescriptor)), reason))
+                       SignatureFileText(*key, Blake2bOf(descriptor), TrustedComment(now, kDescriptor)), reason))
         return Fail(reason);
     if (!Verified(*set, options.remoteName, *key, reason) || !Verified(*set, kDescriptor, *key, reason))
         return Fail(reason);
@@ -178,7 +178,7 @@ int Publish(const PublishOptions& options)
 
     std::printf("Published version %s in %s:\n", options.version.c_str(), options.folder.c_str());
     std::printf("  %s (%llu bytes, BLAKE2b-512 %s)\n  %s%s\n", options.remoteName.c_str(),
-                static_cast<unsigned long long>(update->size), HexText(update->digest).c_str(),
+                static_cast<unsigned long long>(update->size), qPrintable(Blake2bText(update->digest)),
                 options.remoteName.c_str(), kSignature.c_str());
     if (options.notice())
         std::printf("  %s, %s (the upgrade notice)\n", BaseName(options.logoFile).c_str(),
